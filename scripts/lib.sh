@@ -1,0 +1,39 @@
+# Shared set-up of run.sh and test.sh: Debian packages, configure, build.
+# Sourced, not run.
+
+ROOT_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+BUILD_DIR=${MELLIWAX_BUILD_DIR:-$ROOT_DIR/build}
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then
+    "$@"
+  elif command -v sudo >/dev/null 2>&1; then
+    sudo "$@"
+  else
+    echo "Installing packages needs root: run as root or install sudo." >&2
+    return 1
+  fi
+}
+
+# Installs the Debian packages of scripts/debian-packages.txt that are missing.
+ensure_packages() {
+  local wanted missing=()
+  mapfile -t wanted < <(grep -v -E '^\s*(#|$)' "$ROOT_DIR/scripts/debian-packages.txt")
+  for package in "${wanted[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'ok installed'; then
+      missing+=("$package")
+    fi
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing ${#missing[@]} Debian packages: ${missing[*]}"
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# Configures (once) and builds incrementally, with ccache.
+build_project() {
+  if [ ! -f "$BUILD_DIR/build.ninja" ]; then
+    cmake -S "$ROOT_DIR" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+  fi
+  cmake --build "$BUILD_DIR" --parallel "$(nproc)"
+}
