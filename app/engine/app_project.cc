@@ -26,7 +26,9 @@ static void mw_app_project_init(MwAppProject* self) {
   self->assets_path = g_strdup(melliwax::assetsDirectory().c_str());
 }
 
-MwAppProject* mw_app_project_new() { return MW_APP_PROJECT(g_object_new(mw_app_project_get_type(), nullptr)); }
+MwAppProject* mw_app_project_new() {
+  return MW_APP_PROJECT(g_object_new(mw_app_project_get_type(), nullptr));
+}
 
 void mw_app_project_set_entrypoint_arguments(MwAppProject* self, char** arguments) {
   g_strfreev(self->entrypoint_arguments);

@@ -25,7 +25,8 @@ static gboolean start_app(gpointer data) {
   MwAppView* self = MW_APP_VIEW(data);
   self->start_source = 0;
   std::vector<std::string> arguments;
-  for (char** argument = mw_app_project_get_entrypoint_arguments(self->project); *argument != nullptr; ++argument) {
+  for (char** argument = mw_app_project_get_entrypoint_arguments(self->project); *argument != nullptr;
+       ++argument) {
     arguments.emplace_back(*argument);
   }
   melliwax::appMain(self, std::move(arguments));

@@ -30,7 +30,8 @@ const char* levelName(LogLevel level) {
 }  // namespace
 
 std::string formatLogRecord(const LogRecord& record) {
-  std::string entry = LocalTime::of(record.time).iso8601() + " [" + levelName(record.level) + "] " + record.message;
+  std::string entry =
+      LocalTime::of(record.time).iso8601() + " [" + levelName(record.level) + "] " + record.message;
   if (record.error) entry += "\n  error: " + *record.error;
   if (record.stackTrace) entry += "\n" + *record.stackTrace;
   return entry;
@@ -40,7 +41,8 @@ AppFileLogger::AppFileLogger(Clock& clock) : clock_(clock), output_(std::make_un
 
 void AppFileLogger::log(LogLevel level, const std::string& message, std::optional<std::string> error,
                         std::optional<std::string> stackTrace) {
-  output_->write(level, formatLogRecord({level, clock_.now(), message, std::move(error), std::move(stackTrace)}));
+  output_->write(level,
+                 formatLogRecord({level, clock_.now(), message, std::move(error), std::move(stackTrace)}));
 }
 
 AppFileLogger& appFileLogger() {

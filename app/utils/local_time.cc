@@ -22,8 +22,8 @@ LocalTime LocalTime::of(std::chrono::system_clock::time_point time) {
 
 std::string LocalTime::iso8601() const {
   char text[40];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%06d", year, month, day, hour, minute, second,
-                microsecond);
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%06d", year, month, day, hour, minute,
+                second, microsecond);
   return text;
 }
 

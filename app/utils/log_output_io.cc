@@ -107,8 +107,8 @@ std::unique_ptr<FileLogOutput> createAppFileLogOutput(const fs::path& directory,
 std::string rotatedLogName(std::chrono::system_clock::time_point time) {
   const auto local = LocalTime::of(time);
   char name[40];
-  std::snprintf(name, sizeof name, "%04d-%02d-%02d-%02d-%02d-%02d-%03d.log", local.year, local.month, local.day,
-                local.hour, local.minute, local.second, local.microsecond / 1000);
+  std::snprintf(name, sizeof name, "%04d-%02d-%02d-%02d-%02d-%02d-%03d.log", local.year, local.month,
+                local.day, local.hour, local.minute, local.second, local.microsecond / 1000);
   return name;
 }
 

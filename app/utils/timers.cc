@@ -12,7 +12,8 @@ class GlibTimer final : public Timer {
  public:
   GlibTimer(std::chrono::milliseconds delay, bool repeat, std::function<void()> callback)
       : repeat_(repeat), callback_(std::move(callback)) {
-    source_ = g_timeout_add(static_cast<guint>(std::max<std::int64_t>(delay.count(), 0)), &GlibTimer::fire, this);
+    source_ =
+        g_timeout_add(static_cast<guint>(std::max<std::int64_t>(delay.count(), 0)), &GlibTimer::fire, this);
   }
   ~GlibTimer() override {
     if (source_ != 0) g_source_remove(source_);
@@ -35,13 +36,15 @@ class GlibTimer final : public Timer {
 
 class MainLoopTimerFactory final : public TimerFactory {
  public:
-  std::unique_ptr<Timer> periodic(std::chrono::milliseconds interval, std::function<void()> callback) override {
+  std::unique_ptr<Timer> periodic(std::chrono::milliseconds interval,
+                                  std::function<void()> callback) override {
     return std::make_unique<GlibTimer>(interval, true, std::move(callback));
   }
   std::unique_ptr<Timer> oneShot(std::chrono::milliseconds delay, std::function<void()> callback) override {
     return std::make_unique<GlibTimer>(delay, false, std::move(callback));
   }
-  std::unique_ptr<Timer> at(std::chrono::steady_clock::time_point when, std::function<void()> callback) override {
+  std::unique_ptr<Timer> at(std::chrono::steady_clock::time_point when,
+                            std::function<void()> callback) override {
     // GLib's timeouts run on the same monotonic clock as std::chrono::steady_clock.
     const auto delay = std::chrono::ceil<std::chrono::milliseconds>(when - std::chrono::steady_clock::now());
     return oneShot(delay, std::move(callback));

@@ -16,11 +16,13 @@ class Timer {
 class TimerFactory {
  public:
   virtual ~TimerFactory() = default;
-  virtual std::unique_ptr<Timer> periodic(std::chrono::milliseconds interval, std::function<void()> callback) = 0;
+  virtual std::unique_ptr<Timer> periodic(std::chrono::milliseconds interval,
+                                          std::function<void()> callback) = 0;
   virtual std::unique_ptr<Timer> oneShot(std::chrono::milliseconds delay, std::function<void()> callback) = 0;
   // Fires once at a monotonic instant, so a countdown can schedule tick k at start + k
   // seconds instead of adding up the delays of separate timeouts.
-  virtual std::unique_ptr<Timer> at(std::chrono::steady_clock::time_point when, std::function<void()> callback) = 0;
+  virtual std::unique_ptr<Timer> at(std::chrono::steady_clock::time_point when,
+                                    std::function<void()> callback) = 0;
 
   // Timers of the GLib main loop (monotonic clock).
   static TimerFactory& mainLoop();

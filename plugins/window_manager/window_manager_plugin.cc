@@ -14,19 +14,22 @@ class GtkWindowManager final : public melliwax::plugins::WindowManager {
     handlers_[0] = g_signal_connect(window_, "delete-event", G_CALLBACK(onDeleteEvent), this);
     handlers_[1] = g_signal_connect(window_, "window-state-event", G_CALLBACK(onWindowStateEvent), this);
     handlers_[2] = g_signal_connect_after(view_, "first-frame", G_CALLBACK(onFirstFrame), this);
+    handlers_[3] = g_signal_connect(window_, "destroy", G_CALLBACK(onDestroy), this);
   }
 
   ~GtkWindowManager() override {
     if (preparedSource_ != 0) g_source_remove(preparedSource_);
-    g_signal_handler_disconnect(window_, handlers_[0]);
-    g_signal_handler_disconnect(window_, handlers_[1]);
-    if (GTK_IS_WIDGET(view_)) g_signal_handler_disconnect(view_, handlers_[2]);
+    if (!destroyed_) {
+      for (int i : {0, 1, 3}) g_signal_handler_disconnect(window_, handlers_[i]);
+      g_signal_handler_disconnect(view_, handlers_[2]);
+    }
     g_object_unref(window_);
   }
 
   void ensureInitialized() override {}
 
   void waitUntilReadyToShow(std::function<void()> prepared) override {
+    if (destroyed_) return;
     gtk_window_unfullscreen(window_);
     gtk_window_unmaximize(window_);
     gtk_window_deiconify(window_);
@@ -35,15 +38,25 @@ class GtkWindowManager final : public melliwax::plugins::WindowManager {
     if (firstFrameSeen_) schedulePrepared();
   }
 
-  void show() override { gtk_widget_show(GTK_WIDGET(window_)); }
-  void hide() override { gtk_widget_hide(GTK_WIDGET(window_)); }
-  void focus() override { gtk_window_present(window_); }
-  void restore() override { gtk_window_deiconify(window_); }
-  bool isVisible() const override { return gtk_widget_get_visible(GTK_WIDGET(window_)); }
+  // Once the window is destroyed, every operation on it does nothing.
+  void show() override {
+    if (!destroyed_) gtk_widget_show(GTK_WIDGET(window_));
+  }
+  void hide() override {
+    if (!destroyed_) gtk_widget_hide(GTK_WIDGET(window_));
+  }
+  void focus() override {
+    if (!destroyed_) gtk_window_present(window_);
+  }
+  void restore() override {
+    if (!destroyed_) gtk_window_deiconify(window_);
+  }
+  bool isVisible() const override { return !destroyed_ && gtk_widget_get_visible(GTK_WIDGET(window_)); }
   bool isMinimized() const override { return (state_ & GDK_WINDOW_STATE_ICONIFIED) != 0; }
   bool isFullScreen() const override { return (state_ & GDK_WINDOW_STATE_FULLSCREEN) != 0; }
 
   void setFullScreen(bool fullScreen) override {
+    if (destroyed_) return;
     if (fullScreen) {
       gtk_window_fullscreen(window_);
     } else {
@@ -53,7 +66,9 @@ class GtkWindowManager final : public melliwax::plugins::WindowManager {
 
   void setPreventClose(bool prevent) override { preventClose_ = prevent; }
   bool isPreventClose() const override { return preventClose_; }
-  void destroy() override { gtk_widget_destroy(GTK_WIDGET(window_)); }
+  void destroy() override {
+    if (!destroyed_) gtk_widget_destroy(GTK_WIDGET(window_));
+  }
 
  private:
   void centre() {
@@ -84,6 +99,14 @@ class GtkWindowManager final : public melliwax::plugins::WindowManager {
     manager->schedulePrepared();
   }
 
+  static void onDestroy(GtkWidget*, gpointer self) {
+    auto* manager = static_cast<GtkWindowManager*>(self);
+    manager->destroyed_ = true;
+    manager->prepared_ = nullptr;
+    g_clear_handle_id(&manager->preparedSource_, g_source_remove);
+    g_signal_handler_disconnect(manager->view_, manager->handlers_[2]);
+  }
+
   static gboolean onDeleteEvent(GtkWidget*, GdkEvent*, gpointer self) {
     auto* manager = static_cast<GtkWindowManager*>(self);
     if (!manager->preventClose_) return FALSE;
@@ -102,7 +125,8 @@ class GtkWindowManager final : public melliwax::plugins::WindowManager {
   PluginRegistry& registry_;
   GtkWidget* view_;
   GtkWindow* window_;
-  gulong handlers_[3] = {};
+  gulong handlers_[4] = {};
+  bool destroyed_ = false;
   GdkWindowState state_ = static_cast<GdkWindowState>(0);
   bool preventClose_ = false;
   bool firstFrameSeen_ = false;

@@ -28,20 +28,24 @@ std::chrono::system_clock::time_point FakeClock::defaultStart() {
   return std::chrono::system_clock::time_point(std::chrono::microseconds(1741464309042137));
 }
 
-std::unique_ptr<Timer> FakeClock::periodic(std::chrono::milliseconds interval, std::function<void()> callback) {
+std::unique_ptr<Timer> FakeClock::periodic(std::chrono::milliseconds interval,
+                                           std::function<void()> callback) {
   return schedule(elapsed_ + interval, interval, std::move(callback));
 }
 
 std::unique_ptr<Timer> FakeClock::oneShot(std::chrono::milliseconds delay, std::function<void()> callback) {
-  return schedule(elapsed_ + std::max(delay, std::chrono::milliseconds(0)), microseconds(0), std::move(callback));
+  return schedule(elapsed_ + std::max(delay, std::chrono::milliseconds(0)), microseconds(0),
+                  std::move(callback));
 }
 
-std::unique_ptr<Timer> FakeClock::at(std::chrono::steady_clock::time_point when, std::function<void()> callback) {
+std::unique_ptr<Timer> FakeClock::at(std::chrono::steady_clock::time_point when,
+                                     std::function<void()> callback) {
   const auto due = std::chrono::duration_cast<microseconds>(when - monotonicStart_);
   return schedule(std::max(due, elapsed_), microseconds(0), std::move(callback));
 }
 
-std::unique_ptr<Timer> FakeClock::schedule(microseconds due, microseconds interval, std::function<void()> callback) {
+std::unique_ptr<Timer> FakeClock::schedule(microseconds due, microseconds interval,
+                                           std::function<void()> callback) {
   const int id = nextId_++;
   timers_[id] = {due, interval, std::move(callback)};
   return std::make_unique<Handle>(*this, id);

@@ -20,9 +20,11 @@ class FakeClock final : public Clock, public TimerFactory {
   std::chrono::system_clock::time_point now() const override { return wallStart_ + elapsed_; }
   std::chrono::steady_clock::time_point monotonicNow() const override { return monotonicStart_ + elapsed_; }
 
-  std::unique_ptr<Timer> periodic(std::chrono::milliseconds interval, std::function<void()> callback) override;
+  std::unique_ptr<Timer> periodic(std::chrono::milliseconds interval,
+                                  std::function<void()> callback) override;
   std::unique_ptr<Timer> oneShot(std::chrono::milliseconds delay, std::function<void()> callback) override;
-  std::unique_ptr<Timer> at(std::chrono::steady_clock::time_point when, std::function<void()> callback) override;
+  std::unique_ptr<Timer> at(std::chrono::steady_clock::time_point when,
+                            std::function<void()> callback) override;
 
   // Moves time forward, firing every timer that falls due on the way, in time order and
   // with the clock set to each one's due time while it runs.

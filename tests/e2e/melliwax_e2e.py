@@ -1,0 +1,66 @@
+"""Helpers for end-to-end tests: start the real program with a private home and watch its windows."""
+
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import time
+
+
+class Program:
+    """One running melliwax process with its own temporary HOME."""
+
+    def __init__(self, binary, *args, env=None, home=None):
+        self.home = home or tempfile.mkdtemp(prefix="melliwax-e2e-")
+        self._own_home = home is None
+        environment = dict(os.environ)
+        environment.update({"HOME": self.home, "XDG_DATA_HOME": os.path.join(self.home, "data")})
+        for name in ("MELLIWAX_BACKEND_URL", "MELLIWAX_BACKEND_KEY", "MELLIWAX_SYNC_URL"):
+            environment[name] = ""
+        environment.update(env or {})
+        self.process = subprocess.Popen(
+            [binary, *args], env=environment, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+
+    def data_dir(self):
+        return os.path.join(self.home, "data", "com.quintarc.melliwax")
+
+    def alive(self):
+        return self.process.poll() is None
+
+    def stop(self):
+        if self.alive():
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        output = self.process.stdout.read() if self.process.stdout else ""
+        if self._own_home:
+            shutil.rmtree(self.home, ignore_errors=True)
+        return output
+
+
+def top_level_windows(title):
+    """Mapped top-level windows with the given title, as (id, width, height)."""
+    tree = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True, check=True).stdout
+    windows = []
+    for match in re.finditer(r'^\s+(0x[0-9a-f]+) "([^"]*)".*?(\d+)x(\d+)\+', tree, re.M):
+        window_id, name, width, height = match.group(1), match.group(2), int(match.group(3)), int(match.group(4))
+        if name != title:
+            continue
+        state = subprocess.run(["xwininfo", "-id", window_id], capture_output=True, text=True).stdout
+        if "IsViewable" in state:
+            windows.append((window_id, width, height))
+    return windows
+
+
+def wait_until(condition, timeout=30.0, interval=0.1):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = condition()
+        if value:
+            return value
+        time.sleep(interval)
+    return condition()
