@@ -2,7 +2,6 @@
 
 #include <gtkmm.h>
 
-#include <iostream>
 #include <memory>
 
 #include "engine/app_view.h"
@@ -12,6 +11,7 @@
 #include "startup_sequence.h"
 #include "utils/app_file_log.h"
 #include "utils/error_text.h"
+#include "utils/uncaught_errors.h"
 
 namespace melliwax {
 
@@ -20,14 +20,6 @@ namespace {
 std::vector<std::string>& entryArgumentsStorage() {
   static std::vector<std::string> arguments;
   return arguments;
-}
-
-// Exceptions that escape a signal handler end up here: they are logged and the program
-// keeps running.
-void logUncaughtError() {
-  const std::string text = errorText(std::current_exception());
-  std::cerr << "Unhandled exception: " << text << std::endl;
-  appFileLogger().error("Unhandled exception", text);
 }
 
 void prepareWindow() {
@@ -65,7 +57,7 @@ void appMain(MwAppView* view, std::vector<std::string> arguments) {
 
   sequence->add("UI toolkit", [] {
     Gtk::Main::init_gtkmm_internals();
-    Glib::add_exception_handler(sigc::ptr_fun(&logUncaughtError));
+    installUncaughtErrorHandler();
   });
   sequence->add("file log", [] { initAppFileLog(); });
   sequence->add("window manager", [&registry] { registry.windowManager().ensureInitialized(); });
