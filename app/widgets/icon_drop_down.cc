@@ -1,0 +1,98 @@
+#include "widgets/icon_drop_down.h"
+
+#include <cstdio>
+
+#include "widgets/kit_icon.h"
+#include "widgets/widget_tree.h"
+
+namespace melliwax {
+
+namespace {
+
+Gtk::Label* entryIcon(const DropDownEntry& entry) {
+  auto* icon = makeKitIcon(entry.icon, 22);
+  if (entry.color) {
+    const std::uint32_t argb = *entry.color;
+    Gdk::RGBA rgba;
+    rgba.set_rgba(((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0, (argb & 0xFF) / 255.0,
+                  ((argb >> 24) & 0xFF) / 255.0);
+    icon->override_color(rgba);
+  }
+  return icon;
+}
+
+}  // namespace
+
+IconDropDown::IconDropDown(const Glib::ustring& accessibleName, std::vector<DropDownEntry> entries)
+    : entries_(std::move(entries)) {
+  get_style_context()->add_class("kit-drop-down");
+  setAccessibleName(*this, accessibleName);
+  current_.set_hexpand(true);
+  field_.pack_start(current_, true, true);
+  field_.pack_end(*makeKitIcon(0xe5cf, 24), false, false);
+  add(field_);
+
+  popover_.set_relative_to(*this);
+  popover_.set_position(Gtk::POS_BOTTOM);
+  popover_.get_style_context()->add_class("kit-drop-down-menu");
+  list_.set_selection_mode(Gtk::SELECTION_NONE);
+  list_.set_activate_on_single_click(true);
+  for (const DropDownEntry& entry : entries_) {
+    auto* row = Gtk::manage(new Gtk::ListBoxRow());
+    auto* box = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
+    showEntry(*box, &entry, false);
+    row->add(*box);
+    setAccessibleName(*row, entry.text);
+    list_.append(*row);
+  }
+  list_.signal_row_activated().connect([this](Gtk::ListBoxRow* row) {
+    const std::string id = entries_[static_cast<std::size_t>(row->get_index())].id;
+    popover_.popdown();
+    select(id);
+    chosen_.emit(id);
+  });
+  popover_.add(list_);
+  list_.show_all();
+  signal_clicked().connect([this] {
+    int width = get_allocated_width();
+    list_.set_size_request(width, -1);
+    popover_.popup();
+    if (auto* row = list_.get_row_at_index(0)) row->grab_focus();
+  });
+  show_all_children();
+}
+
+void IconDropDown::select(const std::string& id) {
+  selected_.clear();
+  const DropDownEntry* shown = nullptr;
+  for (const DropDownEntry& entry : entries_) {
+    if (entry.id == id) {
+      shown = &entry;
+      selected_ = id;
+      break;
+    }
+  }
+  showEntry(current_, shown, true);
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    auto* row = list_.get_row_at_index(static_cast<int>(i));
+    if (entries_[i].id == selected_) {
+      row->get_style_context()->add_class("selected-entry");
+    } else {
+      row->get_style_context()->remove_class("selected-entry");
+    }
+  }
+}
+
+void IconDropDown::showEntry(Gtk::Box& box, const DropDownEntry* entry, bool field) {
+  for (Gtk::Widget* child : box.get_children()) box.remove(*child);
+  if (entry == nullptr) return;
+  if (entry->icon != 0) box.pack_start(*entryIcon(*entry), false, false);
+  auto* text = Gtk::manage(new Gtk::Label(entry->text));
+  text->set_ellipsize(Pango::ELLIPSIZE_END);
+  text->set_xalign(0);
+  text->get_style_context()->add_class(field ? "body-large" : "body-medium");
+  box.pack_start(*text, true, true);
+  box.show_all();
+}
+
+}  // namespace melliwax

@@ -1,0 +1,95 @@
+#include "widgets/swipe_action_row.h"
+
+#include <gtkmm/box.h>
+#include <gtkmm/label.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "widgets/kit_icon.h"
+#include "widgets/widget_tree.h"
+
+namespace melliwax {
+
+namespace {
+constexpr double kClaimDistance = 8;
+}
+
+SwipeActionRow::SwipeActionRow(Gtk::Widget& content, SwipeAction action)
+    : content_(content), action_(std::move(action)) {
+  get_style_context()->add_class("kit-swipe-row");
+  background_.get_style_context()->add_class("kit-swipe-background");
+  add(background_);
+
+  auto* face = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2));
+  face->set_valign(Gtk::ALIGN_CENTER);
+  if (action_.icon != 0) face->pack_start(*makeKitIcon(action_.icon, 22), false, false);
+  auto* label = Gtk::manage(new Gtk::Label(action_.label));
+  label->get_style_context()->add_class("label-large");
+  face->pack_start(*label, false, false);
+  button_.add(*face);
+  button_.get_style_context()->add_class("kit-swipe-action");
+  setAccessibleName(button_, action_.label);
+  button_.signal_clicked().connect([this] {
+    close();
+    if (action_.run) action_.run();
+  });
+  add_overlay(button_);
+  add_overlay(content_);
+
+  signal_get_child_position().connect(
+      [this](Gtk::Widget* child, Gdk::Rectangle& where) {
+        const int width = get_allocated_width();
+        const int height = get_allocated_height();
+        if (child == &button_) {
+          const int actionWide = static_cast<int>(std::lround(actionWidth()));
+          where = Gdk::Rectangle(width - actionWide, 0, actionWide, height);
+          return true;
+        }
+        if (child == &content_) {
+          where = Gdk::Rectangle(-static_cast<int>(std::lround(offset_)), 0, width, height);
+          return true;
+        }
+        return false;
+      },
+      false);
+
+  drag_ = Gtk::GestureDrag::create(*this);
+  drag_->set_propagation_phase(Gtk::PHASE_CAPTURE);
+  drag_->signal_drag_begin().connect([this](double, double) {
+    animation_.stop();
+    swiping_ = false;
+    startOffset_ = offset_;
+  });
+  drag_->signal_drag_update().connect([this](double dx, double dy) {
+    if (!swiping_) {
+      if (std::abs(dx) < kClaimDistance || std::abs(dx) < std::abs(dy)) return;
+      swiping_ = true;
+      drag_->set_state(Gtk::EVENT_SEQUENCE_CLAIMED);
+    }
+    setOffset(std::clamp(startOffset_ - dx, 0.0, actionWidth()));
+  });
+  drag_->signal_drag_end().connect([this](double, double) {
+    if (!swiping_) return;
+    swiping_ = false;
+    settle(offset_ > actionWidth() / 2 ? actionWidth() : 0);
+  });
+  show_all_children();
+}
+
+double SwipeActionRow::actionWidth() const { return get_allocated_width() * kActionFraction; }
+
+void SwipeActionRow::close() { settle(0); }
+
+void SwipeActionRow::settle(double to) {
+  const double from = offset_;
+  animation_.start(std::chrono::milliseconds(180), easeOutCubic,
+                   [this, from, to](double value) { setOffset(from + (to - from) * value); });
+}
+
+void SwipeActionRow::setOffset(double offset) {
+  offset_ = offset;
+  queue_resize();
+}
+
+}  // namespace melliwax
