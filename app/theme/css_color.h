@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace melliwax {
+
+// A number as CSS writes it: always with a decimal point, whatever the process locale (GTK sets
+// LC_NUMERIC from the environment, so printf-style formatting would give "0,5" in some locales).
+std::string cssNumber(double value);
+
+// A 32-bit ARGB colour as a CSS colour: "rgba(r,g,b,a)".
+std::string cssColor(std::uint32_t argb);
+
+// The colour with its opacity multiplied by `opacity` (0..1).
+std::uint32_t withOpacity(std::uint32_t argb, double opacity);
+
+// `from` moved towards `to` by `amount` (0 gives `from`, 1 gives `to`), every channel alike.
+std::uint32_t blend(std::uint32_t from, std::uint32_t to, double amount);
+
+}  // namespace melliwax
