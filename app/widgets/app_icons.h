@@ -130,8 +130,8 @@ struct AppIcons {
   static constexpr char32_t arrowBack = 0xe5c4;
   static constexpr char32_t close = 0xe5cd;
 
-  // The codepoint of a Material icon name ("mail_outline", "timer_outlined", ...) among the icons
-  // above; none for any other name.
+  // The codepoint of an icon that is kept as its Material name (the garden icon keys, the navigation
+  // and sound icons: "mail_outline", "timer_outlined", ...); none for any other name.
   static std::optional<char32_t> byName(std::string_view name);
 };
 
