@@ -1,0 +1,24 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace melliwax {
+
+// Where the user store learns whether someone is signed in: the user id of the backend
+// client's current session.
+class AccountSession {
+ public:
+  virtual ~AccountSession() = default;
+  // The signed-in user's id; none without a session or user. May throw when the backend
+  // client cannot answer (the user store counts that as no account).
+  virtual std::optional<std::string> currentUserId() = 0;
+};
+
+// The session source until the backend client exists (a later issue): never an account.
+class NoBackendSession final : public AccountSession {
+ public:
+  std::optional<std::string> currentUserId() override { return std::nullopt; }
+};
+
+}  // namespace melliwax

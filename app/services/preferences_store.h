@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "utils/app_file_log.h"
+
+namespace melliwax {
+
+// The device-local preferences: typed values (text, integer, boolean) by key in one JSON file
+// of the application-support directory, rewritten atomically on every change. A corrupt or
+// unreadable file is set aside under a new name with a warning, and the store starts empty.
+class PreferencesStore {
+ public:
+  // The shared instance: "preferences.json" in the application-support directory.
+  static PreferencesStore& instance();
+
+  PreferencesStore(std::filesystem::path file, AppFileLogger& logger);
+
+  // A value of the asked type, or none when the key is absent or holds another type.
+  std::optional<std::string> getString(std::string_view key) const;
+  std::optional<std::int64_t> getInt(std::string_view key) const;
+  std::optional<bool> getBool(std::string_view key) const;
+  bool containsKey(std::string_view key) const;
+
+  // Each change is on disk when the call returns; a failed write throws std::system_error
+  // and leaves the file as it was.
+  void setString(std::string_view key, std::string value);
+  void setInt(std::string_view key, std::int64_t value);
+  void setBool(std::string_view key, bool value);
+  void remove(std::string_view key);
+
+  const std::filesystem::path& file() const { return file_; }
+
+ private:
+  void load();
+  void setAsideUnreadable(const std::string& reason);
+  void set(std::string_view key, nlohmann::json value);
+  void save() const;
+
+  std::filesystem::path file_;
+  AppFileLogger& logger_;
+  nlohmann::json values_ = nlohmann::json::object();
+};
+
+}  // namespace melliwax

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "sync/crud.h"
+#include "sync/schema.h"
+#include "sync/sql_executor.h"
+
+namespace melliwax::sync {
+
+class ChangeTracker;
+class SqliteConnection;
+
+// Keeps a change listener registered for as long as it lives.
+class ChangeSubscription {
+ public:
+  ChangeSubscription() = default;
+  ChangeSubscription(std::function<void()> cancel) : cancel_(std::move(cancel)) {}
+  ChangeSubscription(ChangeSubscription&& other) noexcept : cancel_(std::exchange(other.cancel_, nullptr)) {}
+  ChangeSubscription& operator=(ChangeSubscription&& other) noexcept;
+  ~ChangeSubscription() { reset(); }
+
+  void reset();
+
+ private:
+  std::function<void()> cancel_;
+};
+
+// The local side of the synchronising database client: one encrypted SQLite file holding the
+// tables of a schema, an upload queue of every local write to a synced table (filled by
+// triggers, grouped by write transaction) and the bookkeeping the download side needs.
+//
+// Everything runs on the calling thread; every call is synchronous and reports failure by
+// throwing DatabaseError. Statements on the database object itself each run as their own
+// transaction; `writeTransaction` groups several.
+class SyncDatabase final : public SqlExecutor {
+ public:
+  using ChangeListener = std::function<void(const std::set<std::string>& tables)>;
+
+  // Opens the file (creating it when missing) with the key applied, switches it to the
+  // write-ahead log and creates or extends the schema's tables and the client's own tables.
+  // Fails when the key does not match the file or the SQLite library cannot encrypt.
+  static std::unique_ptr<SyncDatabase> open(const std::filesystem::path& file, const Schema& schema,
+                                            std::string_view key);
+  ~SyncDatabase() override;
+  SyncDatabase(const SyncDatabase&) = delete;
+  SyncDatabase& operator=(const SyncDatabase&) = delete;
+
+  // Inside a running write transaction only reading statements may run here; writes belong
+  // to the transaction's context.
+  void execute(std::string_view sql, const SqlArgs& args = {}) override;
+  std::vector<Row> getAll(std::string_view sql, const SqlArgs& args = {}) override;
+
+  // Runs `action` inside one write transaction: committed when it returns, rolled back and
+  // the error passed on when it throws. The context is valid only while `action` runs.
+  // Transactions do not nest.
+  void writeTransaction(const std::function<void(SqlExecutor& context)>& action);
+
+  // After every committed change: the names of the schema's tables that it touched. A
+  // listener's exception reaches the caller whose statement committed the change.
+  ChangeSubscription onChange(ChangeListener listener);
+
+  // The oldest queued local transaction, or none when the queue is empty.
+  std::optional<CrudTransaction> nextCrudTransaction();
+
+  // Removes every row of every table of the schema (the local-only ones included), the
+  // upload queue and the download bookkeeping; the file stays. Stopping a running
+  // connection comes with the network side of the client (a later issue).
+  void disconnectAndClear();
+
+  // The id that scopes this database's write checkpoints; made once with the file.
+  std::string clientId();
+
+ private:
+  SyncDatabase(std::unique_ptr<SqliteConnection> connection, const Schema& schema);
+
+  class TransactionContext;
+
+  std::vector<Row> run(std::string_view sql, const SqlArgs& args, bool insideTransaction);
+  void deliverChanges();
+
+  std::unique_ptr<SqliteConnection> connection_;
+  std::unique_ptr<ChangeTracker> changes_;
+  std::set<std::string> tableNames_;
+  bool inTransaction_ = false;
+  std::shared_ptr<std::map<int, ChangeListener>> listeners_ =
+      std::make_shared<std::map<int, ChangeListener>>();
+  int nextListenerId_ = 1;
+};
+
+}  // namespace melliwax::sync

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+
+struct sqlite3;
+
+namespace melliwax::sync {
+
+// Watches one connection: which of the schema's tables a transaction changes (through the
+// update hook), which of those changes got committed (commit and rollback hooks), and the id
+// that groups the queued writes of one transaction (the SQL function sync_tx_id()).
+class ChangeTracker {
+ public:
+  ChangeTracker(sqlite3* db, std::set<std::string> tables, std::int64_t nextTransactionId);
+  ~ChangeTracker();
+  ChangeTracker(const ChangeTracker&) = delete;
+  ChangeTracker& operator=(const ChangeTracker&) = delete;
+
+  // Marks tables as changed by the running transaction (for changes the update hook does not
+  // see, such as emptying a table without triggers).
+  void touch(const std::set<std::string>& tables);
+  // Called whenever no transaction is open any more: forgets what did not get committed and
+  // returns (and forgets) the tables of every commit since the last call.
+  std::set<std::string> takeCommitted();
+
+ private:
+  static void onUpdate(void* self, int operation, const char* database, const char* table,
+                       std::int64_t rowid);
+  static int onCommit(void* self);
+  static void onRollback(void* self);
+
+  std::int64_t transactionId();
+
+  sqlite3* db_;
+  std::set<std::string> tables_;
+  std::set<std::string> pending_;
+  std::set<std::string> committed_;
+  std::optional<std::int64_t> currentTransaction_;
+  std::int64_t nextTransactionId_;
+};
+
+}  // namespace melliwax::sync

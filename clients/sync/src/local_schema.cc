@@ -1,0 +1,167 @@
+#include "local_schema.h"
+
+#include <set>
+#include <string>
+
+#include "sqlite_connection.h"
+#include "sync/database_error.h"
+#include "sync/uuid.h"
+
+namespace melliwax::sync {
+
+namespace {
+
+// Set on every local write: no downloaded checkpoint may be applied until an upload has been
+// acknowledged by a write checkpoint at least this high.
+constexpr const char* kMaxOpId = "9223372036854775807";
+
+const char* kBookkeeping = R"sql(
+CREATE TABLE IF NOT EXISTS sync_bucket (
+  id INTEGER PRIMARY KEY,
+  name TEXT NOT NULL UNIQUE,
+  last_op INTEGER NOT NULL DEFAULT 0,
+  last_applied_op INTEGER NOT NULL DEFAULT 0,
+  add_checksum INTEGER NOT NULL DEFAULT 0,
+  op_checksum INTEGER NOT NULL DEFAULT 0,
+  count_at_last INTEGER NOT NULL DEFAULT 0,
+  count_since_last INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE IF NOT EXISTS sync_oplog (
+  bucket INTEGER NOT NULL,
+  op_id INTEGER NOT NULL,
+  key TEXT,
+  row_type TEXT,
+  row_id TEXT,
+  data TEXT,
+  checksum INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS sync_oplog_by_key ON sync_oplog (bucket, key);
+CREATE INDEX IF NOT EXISTS sync_oplog_by_row ON sync_oplog (row_type, row_id);
+CREATE INDEX IF NOT EXISTS sync_oplog_by_op ON sync_oplog (bucket, op_id);
+CREATE TABLE IF NOT EXISTS sync_updated_row (
+  row_type TEXT NOT NULL,
+  row_id TEXT NOT NULL,
+  PRIMARY KEY (row_type, row_id));
+CREATE TABLE IF NOT EXISTS sync_kv (key TEXT PRIMARY KEY NOT NULL, value);
+CREATE TABLE IF NOT EXISTS upload_queue (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  tx_id INTEGER NOT NULL,
+  data TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS upload_tx_counter (value INTEGER NOT NULL);
+INSERT INTO upload_tx_counter (value) SELECT 1 WHERE NOT EXISTS (SELECT 1 FROM upload_tx_counter);
+CREATE TABLE IF NOT EXISTS sync_untyped (
+  type TEXT NOT NULL,
+  id TEXT NOT NULL,
+  data TEXT,
+  PRIMARY KEY (type, id));
+)sql";
+
+const char* sqlType(ColumnType type) {
+  switch (type) {
+    case ColumnType::integer:
+      return "INTEGER";
+    case ColumnType::real:
+      return "REAL";
+    case ColumnType::text:
+      return "TEXT";
+  }
+  return "TEXT";
+}
+
+std::set<std::string> existingColumns(SqliteConnection& connection, const std::string& table) {
+  std::set<std::string> names;
+  for (const auto& row : connection.query("PRAGMA table_info(" + quoteIdentifier(table) + ")")) {
+    names.insert(std::get<std::string>(row.at("name")));
+  }
+  return names;
+}
+
+std::string tableScript(SqliteConnection& connection, const Table& table) {
+  const std::string name = quoteIdentifier(table.name);
+  std::string script;
+  const auto existing = existingColumns(connection, table.name);
+  if (existing.empty()) {
+    script += "CREATE TABLE " + name + " (\"id\" TEXT PRIMARY KEY NOT NULL";
+    for (const auto& column : table.columns)
+      script += ", " + quoteIdentifier(column.name) + " " + sqlType(column.type);
+    script += ");\n";
+  } else {
+    for (const auto& column : table.columns) {
+      if (existing.contains(column.name)) continue;
+      script += "ALTER TABLE " + name + " ADD COLUMN " + quoteIdentifier(column.name) + " " +
+                sqlType(column.type) + ";\n";
+    }
+  }
+  for (const auto& index : table.indexes) {
+    std::string columns;
+    for (const auto& column : index.columns)
+      columns += (columns.empty() ? "" : ", ") + quoteIdentifier(column) + " ASC";
+    script += "CREATE INDEX IF NOT EXISTS " + quoteIdentifier(table.name + "__" + index.name) + " ON " +
+              name + " (" + columns + ");\n";
+  }
+  return script;
+}
+
+// The statements every queued write runs besides its queue entry.
+std::string bookkeepingOfWrite(const std::string& table, const std::string& rowId) {
+  return "UPDATE upload_tx_counter SET value = sync_tx_id() + 1;\n"
+         "  INSERT OR IGNORE INTO sync_updated_row (row_type, row_id) VALUES (" +
+         quoteLiteral(table) + ", " + rowId +
+         ");\n"
+         "  INSERT OR REPLACE INTO sync_kv (key, value) VALUES ('target_write_checkpoint', '" +
+         kMaxOpId +
+         "');\n"
+         "  DELETE FROM sync_kv WHERE key = 'last_seen_write_checkpoint';\n";
+}
+
+std::string crudCall(const char* op, const Table& table, const char* row) {
+  std::string call =
+      "sync_crud_json('" + std::string(op) + "', " + quoteLiteral(table.name) + ", " + row + ".\"id\"";
+  if (std::string(op) != "DELETE") {
+    for (const auto& column : table.columns) {
+      call += ", " + quoteLiteral(column.name) + ", " + row + "." + quoteIdentifier(column.name);
+    }
+  }
+  return call + ")";
+}
+
+std::string triggerScript(const Table& table) {
+  const std::string name = quoteIdentifier(table.name);
+  const auto trigger = [&](const std::string& event, const char* op, const char* row,
+                           const std::string& guard) {
+    return "CREATE TRIGGER " + quoteIdentifier("sync_crud_" + event + "_" + table.name) + " AFTER " + event +
+           " ON " + name + " FOR EACH ROW BEGIN\n" + guard +
+           "  INSERT INTO upload_queue (tx_id, data) VALUES (sync_tx_id(), " + crudCall(op, table, row) +
+           ");\n  " + bookkeepingOfWrite(table.name, std::string(row) + ".\"id\"") + "END;\n";
+  };
+  return trigger("INSERT", "PUT", "NEW", "") +
+         trigger(
+             "UPDATE", "PATCH", "NEW",
+             "  SELECT RAISE(ABORT, 'the id of a row cannot change') WHERE OLD.\"id\" IS NOT NEW.\"id\";\n") +
+         trigger("DELETE", "DELETE", "OLD", "");
+}
+
+}  // namespace
+
+std::int64_t prepareLocalSchema(SqliteConnection& connection, const Schema& schema) {
+  connection.script("BEGIN IMMEDIATE");
+  try {
+    connection.script(kBookkeeping);
+    // The triggers follow the schema, so they are made afresh on every open.
+    for (const auto& row : connection.query("SELECT name FROM sqlite_master WHERE type = 'trigger' AND name "
+                                            "LIKE 'sync\\_crud\\_%' ESCAPE '\\'")) {
+      connection.script("DROP TRIGGER " + quoteIdentifier(std::get<std::string>(row.at("name"))));
+    }
+    for (const auto& table : schema.tables) {
+      connection.script(tableScript(connection, table));
+      if (!table.localOnly) connection.script(triggerScript(table));
+    }
+    connection.query("INSERT OR IGNORE INTO sync_kv (key, value) VALUES ('client_id', ?)", {randomUuid()});
+    const auto counter = connection.query("SELECT value FROM upload_tx_counter LIMIT 1");
+    connection.script("COMMIT");
+    return std::get<std::int64_t>(counter.front().at("value"));
+  } catch (...) {
+    connection.rollbackQuietly();
+    throw;
+  }
+}
+
+}  // namespace melliwax::sync

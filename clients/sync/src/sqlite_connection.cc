@@ -1,0 +1,176 @@
+#include "sqlite_connection.h"
+
+// The key functions of SQLCipher are declared only for codec builds.
+#define SQLITE_HAS_CODEC 1
+#include <sqlcipher/sqlite3.h>
+
+#include "sync/database_error.h"
+
+namespace melliwax::sync {
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 30000;
+
+// True when the rest of a text holds no statement (only whitespace, semicolons or comments).
+bool holdsNoStatement(sqlite3* db, const char* rest, const char* end) {
+  sqlite3_stmt* next = nullptr;
+  const int rc = sqlite3_prepare_v2(db, rest, static_cast<int>(end - rest), &next, nullptr);
+  sqlite3_finalize(next);
+  return rc == SQLITE_OK && next == nullptr;
+}
+
+}  // namespace
+
+Statement::Statement(sqlite3* db, std::string_view sql) : db_(db), sql_(sql) {
+  const char* tail = nullptr;
+  if (sqlite3_prepare_v2(db_, sql_.data(), static_cast<int>(sql_.size()), &statement_, &tail) != SQLITE_OK) {
+    fail("cannot prepare");
+  }
+  if (statement_ == nullptr) throw DatabaseError("empty SQL statement");
+  // One call runs one statement, so an argument can never smuggle in a second one.
+  if (!holdsNoStatement(db_, tail, sql_.data() + sql_.size())) {
+    throw DatabaseError("more than one SQL statement in: " + sql_);
+  }
+}
+
+Statement::~Statement() { sqlite3_finalize(statement_); }
+
+bool Statement::readOnly() const { return sqlite3_stmt_readonly(statement_) != 0; }
+
+void Statement::bind(const SqlArgs& args) {
+  const int expected = sqlite3_bind_parameter_count(statement_);
+  if (static_cast<int>(args.size()) != expected) {
+    throw DatabaseError("expected " + std::to_string(expected) + " arguments, got " +
+                        std::to_string(args.size()) + " for: " + sql_);
+  }
+  for (int i = 0; i < expected; ++i) {
+    const SqlValue& value = args[i];
+    int rc = SQLITE_OK;
+    if (const auto* integer = std::get_if<std::int64_t>(&value)) {
+      rc = sqlite3_bind_int64(statement_, i + 1, *integer);
+    } else if (const auto* real = std::get_if<double>(&value)) {
+      rc = sqlite3_bind_double(statement_, i + 1, *real);
+    } else if (const auto* text = std::get_if<std::string>(&value)) {
+      rc = sqlite3_bind_text64(statement_, i + 1, text->data(), text->size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    } else {
+      rc = sqlite3_bind_null(statement_, i + 1);
+    }
+    if (rc != SQLITE_OK) fail("cannot bind argument " + std::to_string(i + 1));
+  }
+}
+
+std::vector<Row> Statement::run() {
+  std::vector<Row> rows;
+  const int columns = sqlite3_column_count(statement_);
+  for (;;) {
+    const int rc = sqlite3_step(statement_);
+    if (rc == SQLITE_DONE) break;
+    if (rc != SQLITE_ROW) fail("statement failed");
+    Row row;
+    for (int i = 0; i < columns; ++i) {
+      SqlValue value;
+      switch (sqlite3_column_type(statement_, i)) {
+        case SQLITE_INTEGER:
+          value = static_cast<std::int64_t>(sqlite3_column_int64(statement_, i));
+          break;
+        case SQLITE_FLOAT:
+          value = sqlite3_column_double(statement_, i);
+          break;
+        case SQLITE_NULL:
+          value = nullptr;
+          break;
+        default: {
+          // Text, and blobs (which the schema never stores) as their bytes.
+          const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement_, i));
+          value = std::string(bytes == nullptr ? "" : bytes, sqlite3_column_bytes(statement_, i));
+        }
+      }
+      row.set(sqlite3_column_name(statement_, i), std::move(value));
+    }
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+void Statement::fail(const std::string& what) const {
+  throw DatabaseError(what + ": " + sqlite3_errmsg(db_) + " (in: " + sql_ + ")",
+                      sqlite3_extended_errcode(db_));
+}
+
+std::unique_ptr<SqliteConnection> SqliteConnection::open(const std::filesystem::path& file,
+                                                         std::string_view key) {
+  sqlite3* db = nullptr;
+  const int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  std::unique_ptr<SqliteConnection> connection(new SqliteConnection(db));
+  if (rc != SQLITE_OK) {
+    throw DatabaseError("cannot open database " + file.string() + ": " + sqlite3_errstr(rc), rc);
+  }
+  sqlite3_extended_result_codes(db, 1);
+  // The key goes through the API, never through SQL text, so it is never quoted, parsed or
+  // kept in a statement.
+  if (sqlite3_key(db, key.data(), static_cast<int>(key.size())) != SQLITE_OK) {
+    throw DatabaseError("cannot apply the database key", sqlite3_extended_errcode(db));
+  }
+  if (connection->query("PRAGMA cipher_version").empty()) {
+    throw DatabaseError("the SQLite library cannot encrypt (no SQLCipher)");
+  }
+  // The first read of the file checks the key.
+  try {
+    connection->query("SELECT count(*) FROM sqlite_master");
+  } catch (const DatabaseError& error) {
+    throw DatabaseError("cannot read database " + file.string() + " (wrong key or not a database)",
+                        error.code());
+  }
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  const auto mode = connection->query("PRAGMA journal_mode = WAL");
+  if (mode.empty() || std::get<std::string>(mode.front().begin()->second) != "wal") {
+    throw DatabaseError("cannot switch database " + file.string() + " to the write-ahead log");
+  }
+  connection->query("PRAGMA journal_size_limit = 6291456");
+  connection->query("PRAGMA synchronous = NORMAL");
+  return connection;
+}
+
+SqliteConnection::~SqliteConnection() { sqlite3_close_v2(db_); }
+
+bool SqliteConnection::inTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
+
+std::vector<Row> SqliteConnection::query(std::string_view sql, const SqlArgs& args) {
+  Statement statement(db_, sql);
+  statement.bind(args);
+  return statement.run();
+}
+
+void SqliteConnection::script(const std::string& sql) {
+  char* message = nullptr;
+  if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+    const std::string text = message == nullptr ? "unknown error" : message;
+    sqlite3_free(message);
+    throw DatabaseError("database script failed: " + text, sqlite3_extended_errcode(db_));
+  }
+}
+
+void SqliteConnection::rollbackQuietly() noexcept {
+  if (inTransaction()) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+std::string quoteIdentifier(std::string_view name) {
+  std::string quoted = "\"";
+  for (char c : name) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+std::string quoteLiteral(std::string_view text) {
+  std::string quoted = "'";
+  for (char c : text) {
+    if (c == '\'') quoted += '\'';
+    quoted += c;
+  }
+  return quoted + "'";
+}
+
+}  // namespace melliwax::sync

@@ -1,0 +1,156 @@
+#include "sync/sync_database.h"
+
+#include "change_tracker.h"
+#include "crud_json.h"
+#include "local_schema.h"
+#include "sqlite_connection.h"
+#include "sync/database_error.h"
+
+namespace melliwax::sync {
+
+ChangeSubscription& ChangeSubscription::operator=(ChangeSubscription&& other) noexcept {
+  if (this != &other) {
+    reset();
+    cancel_ = std::exchange(other.cancel_, nullptr);
+  }
+  return *this;
+}
+
+void ChangeSubscription::reset() {
+  if (cancel_) std::exchange(cancel_, nullptr)();
+}
+
+// The write context of one transaction; it refuses work once its transaction has ended.
+class SyncDatabase::TransactionContext final : public SqlExecutor {
+ public:
+  explicit TransactionContext(SyncDatabase& database) : database_(database) {}
+
+  void execute(std::string_view sql, const SqlArgs& args) override {
+    ensureOpen();
+    database_.run(sql, args, true);
+  }
+  std::vector<Row> getAll(std::string_view sql, const SqlArgs& args) override {
+    ensureOpen();
+    return database_.run(sql, args, true);
+  }
+  void close() { open_ = false; }
+
+ private:
+  void ensureOpen() const {
+    if (!open_) throw DatabaseError("a write context was used after its transaction ended");
+  }
+
+  SyncDatabase& database_;
+  bool open_ = true;
+};
+
+std::unique_ptr<SyncDatabase> SyncDatabase::open(const std::filesystem::path& file, const Schema& schema,
+                                                 std::string_view key) {
+  auto connection = SqliteConnection::open(file, key);
+  return std::unique_ptr<SyncDatabase>(new SyncDatabase(std::move(connection), schema));
+}
+
+SyncDatabase::SyncDatabase(std::unique_ptr<SqliteConnection> connection, const Schema& schema)
+    : connection_(std::move(connection)) {
+  const std::int64_t nextTransaction = prepareLocalSchema(*connection_, schema);
+  for (const auto& table : schema.tables) tableNames_.insert(table.name);
+  changes_ = std::make_unique<ChangeTracker>(connection_->handle(), tableNames_, nextTransaction);
+}
+
+SyncDatabase::~SyncDatabase() = default;
+
+void SyncDatabase::execute(std::string_view sql, const SqlArgs& args) { run(sql, args, false); }
+
+std::vector<Row> SyncDatabase::getAll(std::string_view sql, const SqlArgs& args) {
+  return run(sql, args, false);
+}
+
+std::vector<Row> SyncDatabase::run(std::string_view sql, const SqlArgs& args, bool insideTransaction) {
+  Statement statement(connection_->handle(), sql);
+  if (inTransaction_ && !insideTransaction && !statement.readOnly()) {
+    throw DatabaseError(
+        "a write transaction is running; its writes go through its context (in: " + std::string(sql) + ")");
+  }
+  statement.bind(args);
+  std::vector<Row> rows;
+  try {
+    rows = statement.run();
+  } catch (...) {
+    if (!inTransaction_) changes_->takeCommitted();
+    throw;
+  }
+  if (!inTransaction_) deliverChanges();
+  return rows;
+}
+
+void SyncDatabase::writeTransaction(const std::function<void(SqlExecutor&)>& action) {
+  if (inTransaction_) throw DatabaseError("write transactions do not nest");
+  connection_->script("BEGIN IMMEDIATE");
+  inTransaction_ = true;
+  TransactionContext context(*this);
+  try {
+    action(context);
+    context.close();
+    connection_->script("COMMIT");
+  } catch (...) {
+    context.close();
+    connection_->rollbackQuietly();
+    inTransaction_ = false;
+    changes_->takeCommitted();
+    throw;
+  }
+  inTransaction_ = false;
+  deliverChanges();
+}
+
+void SyncDatabase::deliverChanges() {
+  const auto tables = changes_->takeCommitted();
+  if (tables.empty()) return;
+  // A listener may subscribe or unsubscribe while it is told.
+  const auto listeners = *listeners_;
+  for (const auto& [id, listener] : listeners) listener(tables);
+}
+
+ChangeSubscription SyncDatabase::onChange(ChangeListener listener) {
+  const int id = nextListenerId_++;
+  listeners_->emplace(id, std::move(listener));
+  return ChangeSubscription([weak = std::weak_ptr(listeners_), id] {
+    if (auto listeners = weak.lock()) listeners->erase(id);
+  });
+}
+
+std::optional<CrudTransaction> SyncDatabase::nextCrudTransaction() {
+  const auto first = getAll("SELECT tx_id FROM upload_queue ORDER BY id LIMIT 1");
+  if (first.empty()) return std::nullopt;
+  CrudTransaction transaction;
+  transaction.transactionId = std::get<std::int64_t>(first.front().at("tx_id"));
+  for (const auto& row :
+       getAll("SELECT id, data FROM upload_queue WHERE tx_id = ? ORDER BY id", {transaction.transactionId})) {
+    transaction.crud.push_back(parseCrudEntry(std::get<std::int64_t>(row.at("id")), transaction.transactionId,
+                                              std::get<std::string>(row.at("data"))));
+  }
+  const std::int64_t lastId = transaction.crud.back().clientId;
+  transaction.complete = [this, lastId] { execute("DELETE FROM upload_queue WHERE id <= ?", {lastId}); };
+  return transaction;
+}
+
+void SyncDatabase::disconnectAndClear() {
+  writeTransaction([this](SqlExecutor& context) {
+    // The data tables first: their triggers queue the deletions, and the queue goes next.
+    for (const auto& table : tableNames_) context.execute("DELETE FROM " + quoteIdentifier(table));
+    for (const char* table : kBookkeepingTables) {
+      context.execute("DELETE FROM " + std::string(table) +
+                      (std::string_view(table) == "sync_kv" ? " WHERE key != 'client_id'" : ""));
+    }
+    // Emptying a table without triggers bypasses the update hook.
+    changes_->touch(tableNames_);
+  });
+}
+
+std::string SyncDatabase::clientId() {
+  const auto rows = getAll("SELECT value FROM sync_kv WHERE key = 'client_id'");
+  if (rows.empty()) throw DatabaseError("the database has no client id");
+  return std::get<std::string>(rows.front().at("value"));
+}
+
+}  // namespace melliwax::sync

@@ -1,0 +1,347 @@
+#include "sync/sync_database.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "services/powersync/schema.h"
+#include "temp_database.h"
+
+namespace melliwax {
+namespace {
+
+using sync::CrudTransaction;
+using sync::DatabaseError;
+using sync::SqlExecutor;
+using sync::SyncDatabase;
+using sync::UpdateType;
+using testing::drainUploadQueue;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using testing::kTestDatabaseKey;
+using testing::readFile;
+using testing::TempDatabase;
+using Tables = std::set<std::string>;
+
+std::int64_t count(SqlExecutor& executor, const std::string& table) {
+  return std::get<std::int64_t>(executor.getAll("SELECT COUNT(*) AS n FROM " + table).front().at("n"));
+}
+
+void insertGarden(SqlExecutor& executor, const std::string& id, const std::string& name) {
+  executor.execute("INSERT INTO gardens (id, user_id, name, sessions) VALUES (?, ?, ?, ?)",
+                   {id, std::string("u1"), name, std::int64_t{0}});
+}
+
+TEST(SyncDatabaseFile, IsEncryptedAndOpensOnlyWithItsKey) {
+  TempDatabase temp;
+  insertGarden(temp.database(), "g1", "plaintext-marker-garden");
+  const std::string bytes = readFile(temp.file()) + readFile(temp.file().string() + "-wal");
+  EXPECT_NE(bytes.substr(0, 15), "SQLite format 3");
+  EXPECT_EQ(bytes.find("plaintext-marker-garden"), std::string::npos);
+
+  const std::string otherKey =
+      "melliwaxtest-key-v1:ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff";
+  for (const std::string& key : {otherKey, std::string()}) {
+    EXPECT_THROW(SyncDatabase::open(temp.file(), melliwaxSchema(), key), DatabaseError)
+        << "key: " << key.size();
+  }
+  temp.reopen();
+  EXPECT_EQ(count(temp.database(), "gardens"), 1);
+}
+
+TEST(SyncDatabaseFile, UsesTheWriteAheadLogWithTheClientDefaults) {
+  TempDatabase temp;
+  struct Case {
+    const char* pragma;
+    sync::SqlValue expected;
+  } cases[] = {{"journal_mode", std::string("wal")},
+               {"journal_size_limit", std::int64_t{6291456}},
+               {"synchronous", std::int64_t{1}},
+               {"busy_timeout", std::int64_t{30000}}};
+  for (const auto& c : cases) {
+    const auto rows = temp.database().getAll(std::string("PRAGMA ") + c.pragma);
+    ASSERT_EQ(rows.size(), 1u) << c.pragma;
+    EXPECT_EQ(rows.front().begin()->second, c.expected) << c.pragma;
+  }
+}
+
+TEST(SyncDatabaseSchema, TablesHaveATextIdAndTheNamedIndexes) {
+  TempDatabase temp;
+  auto& database = temp.database();
+  for (const char* table : {"gardens", "flowers", "focus_sessions", "timer_settings"}) {
+    const auto columns = database.getAll(std::string("PRAGMA table_info(") + table + ")");
+    ASSERT_FALSE(columns.empty()) << table;
+    EXPECT_EQ(columns.front().at("name"), sync::SqlValue(std::string("id"))) << table;
+    EXPECT_EQ(columns.front().at("type"), sync::SqlValue(std::string("TEXT"))) << table;
+    EXPECT_EQ(columns.front().at("pk"), sync::SqlValue(std::int64_t{1})) << table;
+  }
+  std::vector<std::string> indexes;
+  for (const auto& row : database.getAll(
+           "SELECT tbl_name || '.' || name || ':' || sql AS i FROM sqlite_master WHERE type = 'index' "
+           "AND tbl_name IN ('gardens', 'flowers', 'focus_sessions', 'timer_settings') AND sql IS NOT NULL "
+           "ORDER BY 1")) {
+    indexes.push_back(std::get<std::string>(row.at("i")));
+  }
+  EXPECT_THAT(
+      indexes,
+      ElementsAre(HasSubstr("flowers.flowers__garden:CREATE INDEX \"flowers__garden\" ON \"flowers\" "
+                            "(\"garden_id\" ASC)"),
+                  HasSubstr("flowers.flowers__user:"),
+                  HasSubstr("focus_sessions.focus_sessions__completed_at:"),
+                  HasSubstr("focus_sessions.focus_sessions__user:"), HasSubstr("gardens.gardens__user:")));
+}
+
+TEST(SyncDatabaseSchema, AColumnAddedToTheSchemaIsAddedToAnExistingFile) {
+  testing::TempDir directory;
+  const auto file = directory / "extended.db";
+  sync::Schema before{{{"notes", {{"title", sync::ColumnType::text}}, {}, false}}};
+  SyncDatabase::open(file, before, kTestDatabaseKey)
+      ->execute("INSERT INTO notes (id, title) VALUES ('n1', 'kept')");
+
+  sync::Schema after = before;
+  after.tables[0].columns.push_back({"stars", sync::ColumnType::integer});
+  auto database = SyncDatabase::open(file, after, kTestDatabaseKey);
+  database->execute("UPDATE notes SET stars = 3");
+  const auto rows = database->getAll("SELECT title, stars FROM notes");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows.front(), (sync::Row{{"title", std::string("kept")}, {"stars", std::int64_t{3}}}));
+  // The triggers follow the new column too.
+  const auto queued = drainUploadQueue(*database);
+  ASSERT_EQ(queued.size(), 2u);
+  EXPECT_EQ(queued[1].crud[0].opData,
+            (sync::ValueMap{{"title", std::string("kept")}, {"stars", std::int64_t{3}}}));
+}
+
+class UploadQueueTest : public ::testing::Test {
+ protected:
+  SyncDatabase& database() { return temp_.database(); }
+
+  TempDatabase temp_;
+};
+
+TEST_F(UploadQueueTest, InsertUpdateAndDeleteAreQueuedWithTheWrittenValues) {
+  insertGarden(database(), "g1", "Work");
+  database().execute("UPDATE gardens SET name = ? WHERE id = ?", {std::string("Study"), std::string("g1")});
+  database().execute("DELETE FROM gardens WHERE id = ?", {std::string("g1")});
+
+  const auto queued = drainUploadQueue(database());
+  ASSERT_EQ(queued.size(), 3u);
+  for (const auto& transaction : queued) ASSERT_EQ(transaction.crud.size(), 1u);
+  EXPECT_LT(queued[0].transactionId, queued[1].transactionId);
+  EXPECT_LT(queued[1].transactionId, queued[2].transactionId);
+
+  const auto& put = queued[0].crud[0];
+  EXPECT_EQ(put.op, UpdateType::put);
+  EXPECT_EQ(put.table, "gardens");
+  EXPECT_EQ(put.id, "g1");
+  // An insert carries its non-null columns, without the id.
+  EXPECT_EQ(put.opData, (sync::ValueMap{{"user_id", std::string("u1")},
+                                        {"name", std::string("Work")},
+                                        {"sessions", std::int64_t{0}}}));
+
+  // An update carries every column of the row, nulls included.
+  const auto& patch = queued[1].crud[0];
+  EXPECT_EQ(patch.op, UpdateType::patch);
+  ASSERT_TRUE(patch.opData);
+  EXPECT_EQ(patch.opData->size(), melliwaxSchema().tables[0].columns.size());
+  EXPECT_EQ(patch.opData->at("name"), sync::SqlValue(std::string("Study")));
+  EXPECT_EQ(patch.opData->at("accent_color"), sync::SqlValue(nullptr));
+
+  const auto& remove = queued[2].crud[0];
+  EXPECT_EQ(remove.op, UpdateType::remove);
+  EXPECT_EQ(remove.id, "g1");
+  EXPECT_FALSE(remove.opData);
+  EXPECT_FALSE(database().nextCrudTransaction());
+}
+
+TEST_F(UploadQueueTest, TheWritesOfOneTransactionAreOneQueuedTransaction) {
+  database().writeTransaction([](SqlExecutor& context) {
+    insertGarden(context, "g1", "A");
+    context.execute("INSERT INTO flowers (id, garden_id, title) VALUES ('f1', 'g1', 'Read')");
+    context.execute("UPDATE gardens SET flowers = 1 WHERE id = 'g1'");
+  });
+  insertGarden(database(), "g2", "B");
+
+  const auto queued = drainUploadQueue(database());
+  ASSERT_EQ(queued.size(), 2u);
+  std::vector<std::string> first;
+  for (const auto& entry : queued[0].crud) {
+    EXPECT_EQ(entry.transactionId, queued[0].transactionId);
+    first.push_back(std::string(sync::updateTypeName(entry.op)) + " " + entry.table + " " + entry.id);
+  }
+  EXPECT_THAT(first, ElementsAre("PUT gardens g1", "PUT flowers f1", "PATCH gardens g1"));
+  ASSERT_EQ(queued[1].crud.size(), 1u);
+  EXPECT_EQ(queued[1].crud[0].id, "g2");
+}
+
+TEST_F(UploadQueueTest, ARolledBackTransactionLeavesNothingQueued) {
+  EXPECT_THROW(database().writeTransaction([](SqlExecutor& context) {
+    insertGarden(context, "g1", "A");
+    throw std::runtime_error("cancelled");
+  }),
+               std::runtime_error);
+  // A failing lone statement is rolled back as well and does not join the next write.
+  insertGarden(database(), "g2", "B");
+  EXPECT_THROW(insertGarden(database(), "g2", "duplicate"), DatabaseError);
+  insertGarden(database(), "g3", "C");
+
+  EXPECT_EQ(count(database(), "gardens"), 2);
+  const auto queued = drainUploadQueue(database());
+  ASSERT_EQ(queued.size(), 2u);
+  EXPECT_EQ(queued[0].crud.size(), 1u);
+  EXPECT_EQ(queued[0].crud[0].id, "g2");
+  EXPECT_EQ(queued[1].crud.size(), 1u);
+  EXPECT_EQ(queued[1].crud[0].id, "g3");
+}
+
+TEST_F(UploadQueueTest, ANoOpUpdateQueuesEveryRowAgain) {
+  for (const char* id : {"g1", "g2", "g3"}) insertGarden(database(), id, id);
+  drainUploadQueue(database());
+
+  database().execute("UPDATE gardens SET user_id = user_id");
+  const auto queued = drainUploadQueue(database());
+  ASSERT_EQ(queued.size(), 1u);
+  std::vector<std::string> ids;
+  for (const auto& entry : queued[0].crud) {
+    EXPECT_EQ(entry.op, UpdateType::patch);
+    ids.push_back(entry.id);
+  }
+  EXPECT_THAT(ids, ::testing::UnorderedElementsAre("g1", "g2", "g3"));
+}
+
+TEST_F(UploadQueueTest, TheLocalOnlyTableIsNeverQueued) {
+  database().execute("INSERT INTO timer_settings (id, key, value) VALUES ('locale', 'locale', 'en')");
+  database().execute("UPDATE timer_settings SET value = 'zh'");
+  database().execute("DELETE FROM timer_settings WHERE id = 'locale'");
+  EXPECT_FALSE(database().nextCrudTransaction());
+}
+
+TEST_F(UploadQueueTest, CompleteRemovesOnlyItsTransaction) {
+  insertGarden(database(), "g1", "A");
+  insertGarden(database(), "g2", "B");
+  auto first = database().nextCrudTransaction();
+  ASSERT_TRUE(first);
+  // Asking again without completing hands out the same transaction.
+  EXPECT_EQ(database().nextCrudTransaction()->transactionId, first->transactionId);
+  first->complete();
+  const auto second = database().nextCrudTransaction();
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->crud[0].id, "g2");
+}
+
+TEST_F(UploadQueueTest, TheQueueSurvivesARestartAndNewTransactionsStaySeparate) {
+  insertGarden(database(), "g1", "A");
+  temp_.reopen();
+  insertGarden(database(), "g2", "B");
+  const auto queued = drainUploadQueue(database());
+  ASSERT_EQ(queued.size(), 2u);
+  EXPECT_LT(queued[0].transactionId, queued[1].transactionId);
+}
+
+TEST_F(UploadQueueTest, LocalWritesHoldBackDownloadsUntilUploaded) {
+  database().execute("INSERT INTO sync_kv (key, value) VALUES ('last_seen_write_checkpoint', '4')");
+  insertGarden(database(), "g1", "A");
+  const auto kv = database().getAll("SELECT key, value FROM sync_kv WHERE key != 'client_id' ORDER BY key");
+  ASSERT_EQ(kv.size(), 1u);
+  EXPECT_EQ(kv[0].at("key"), sync::SqlValue(std::string("target_write_checkpoint")));
+  EXPECT_EQ(kv[0].at("value"), sync::SqlValue(std::string("9223372036854775807")));
+  EXPECT_EQ(database().getAll("SELECT row_type, row_id FROM sync_updated_row"),
+            (std::vector<sync::Row>{{{"row_type", std::string("gardens")}, {"row_id", std::string("g1")}}}));
+}
+
+TEST_F(UploadQueueTest, TheIdOfARowCannotChange) {
+  insertGarden(database(), "g1", "A");
+  EXPECT_THROW(database().execute("UPDATE gardens SET id = 'g9'"), DatabaseError);
+  EXPECT_EQ(count(database(), "gardens WHERE id = 'g1'"), 1);
+}
+
+class ChangeNotificationTest : public UploadQueueTest {
+ protected:
+  void SetUp() override {
+    subscription_ = database().onChange([this](const Tables& tables) {
+      notified_.push_back(tables);
+      // Told after the commit: the change is visible and no transaction is open.
+      seenGardens_.push_back(count(database(), "gardens"));
+    });
+  }
+
+  std::vector<Tables> notified_;
+  std::vector<std::int64_t> seenGardens_;
+  sync::ChangeSubscription subscription_;
+};
+
+TEST_F(ChangeNotificationTest, EachCommitNamesExactlyTheTablesItTouched) {
+  insertGarden(database(), "g1", "A");
+  database().writeTransaction([](SqlExecutor& context) {
+    context.execute("INSERT INTO flowers (id, garden_id, title) VALUES ('f1', 'g1', 'Read')");
+    context.execute("INSERT INTO focus_sessions (id, started_at, completed_at) VALUES ('s1', 1, 2)");
+    context.execute("UPDATE flowers SET title = 'Write'");
+  });
+  database().execute("INSERT INTO timer_settings (id, key, value) VALUES ('locale', 'locale', 'en')");
+
+  EXPECT_THAT(notified_,
+              ElementsAre(Tables{"gardens"}, Tables{"flowers", "focus_sessions"}, Tables{"timer_settings"}));
+  EXPECT_THAT(seenGardens_, ElementsAre(1, 1, 1));
+}
+
+TEST_F(ChangeNotificationTest, NothingIsToldWithoutACommittedChange) {
+  database().getAll("SELECT * FROM gardens");
+  database().execute("UPDATE gardens SET name = 'x' WHERE id = 'missing'");
+  EXPECT_THROW(database().writeTransaction([](SqlExecutor& context) {
+    insertGarden(context, "g1", "A");
+    throw std::runtime_error("cancelled");
+  }),
+               std::runtime_error);
+  EXPECT_THROW(database().execute("INSERT INTO gardens (id, nope) VALUES ('g2', 1)"), DatabaseError);
+  EXPECT_THAT(notified_, IsEmpty());
+
+  subscription_.reset();
+  insertGarden(database(), "g3", "C");
+  EXPECT_THAT(notified_, IsEmpty());
+}
+
+TEST_F(ChangeNotificationTest, DisconnectAndClearEmptiesEveryTableAndTheQueue) {
+  const std::string clientId = database().clientId();
+  insertGarden(database(), "g1", "A");
+  database().execute("INSERT INTO flowers (id, garden_id, title) VALUES ('f1', 'g1', 'Read')");
+  database().execute("INSERT INTO focus_sessions (id, started_at, completed_at) VALUES ('s1', 1, 2)");
+  database().execute("INSERT INTO timer_settings (id, key, value) VALUES ('locale', 'locale', 'en')");
+  database().execute("INSERT INTO sync_bucket (name, last_op) VALUES ('user_data', 7)");
+  notified_.clear();
+
+  database().disconnectAndClear();
+
+  for (const char* table : {"gardens", "flowers", "focus_sessions", "timer_settings", "sync_bucket",
+                            "sync_updated_row", "upload_queue"}) {
+    EXPECT_EQ(count(database(), table), 0) << table;
+  }
+  EXPECT_FALSE(database().nextCrudTransaction());
+  EXPECT_EQ(database().clientId(), clientId);
+  EXPECT_THAT(notified_, ElementsAre(Tables{"gardens", "flowers", "focus_sessions", "timer_settings"}));
+}
+
+TEST(SyncDatabaseMisuse, IsRefusedWithADatabaseError) {
+  TempDatabase temp;
+  auto& database = temp.database();
+  EXPECT_THROW(database.execute("INSERT INTO gardens (id) VALUES ('a'); DELETE FROM gardens"), DatabaseError);
+  EXPECT_THROW(database.execute("INSERT INTO gardens (id, name) VALUES (?, ?)", {std::string("a")}),
+               DatabaseError);
+  EXPECT_EQ(count(database, "gardens"), 0);
+
+  SqlExecutor* escaped = nullptr;
+  database.writeTransaction([&](SqlExecutor& context) {
+    escaped = &context;
+    EXPECT_THROW(database.writeTransaction([](SqlExecutor&) {}), DatabaseError);
+    // Writes on the database object would bypass the running transaction.
+    EXPECT_THROW(insertGarden(database, "outside", "x"), DatabaseError);
+    EXPECT_EQ(count(database, "gardens"), 0);
+    insertGarden(context, "inside", "y");
+  });
+  EXPECT_THROW(escaped->execute("DELETE FROM gardens"), DatabaseError);
+  EXPECT_EQ(count(database, "gardens"), 1);
+}
+
+}  // namespace
+}  // namespace melliwax
