@@ -1,0 +1,45 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <cairomm/context.h>
+#include <gtkmm/drawingarea.h>
+
+namespace melliwax {
+
+// A picture asset (SVG), loaded once per path and drawn at any size.
+class SvgPicture {
+ public:
+  // The picture at `relative` below assets/ (e.g. "icons/avatar.svg"); throws
+  // std::runtime_error when it cannot be read.
+  static std::shared_ptr<const SvgPicture> asset(const std::string& relative);
+
+  explicit SvgPicture(const std::filesystem::path& file);
+  ~SvgPicture();
+  SvgPicture(const SvgPicture&) = delete;
+  SvgPicture& operator=(const SvgPicture&) = delete;
+
+  // Draws the picture fitted (aspect kept, centred) into the rectangle.
+  void draw(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double width, double height) const;
+
+ private:
+  struct Handle;
+  std::unique_ptr<Handle> handle_;
+};
+
+// A picture asset as a widget of a fixed size.
+class SvgPictureView : public Gtk::DrawingArea {
+ public:
+  SvgPictureView(const std::string& relative, int width, int height);
+  void setAsset(const std::string& relative);
+
+ protected:
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+
+ private:
+  std::shared_ptr<const SvgPicture> picture_;
+};
+
+}  // namespace melliwax
