@@ -6,6 +6,8 @@
 #include <gtkmm/stylecontext.h>
 #include <pangomm/layout.h>
 
+#include "theme/css_color.h"
+
 namespace melliwax {
 
 namespace {
@@ -60,13 +62,6 @@ constexpr std::pair<std::string_view, char32_t> namedIcons[]{
     {"dark_mode", A::darkMode},
     {"light_mode", A::lightMode},
 };
-
-Gdk::RGBA rgbaOf(std::uint32_t argb) {
-  Gdk::RGBA rgba;
-  rgba.set_rgba(((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0, (argb & 0xFF) / 255.0,
-                ((argb >> 24) & 0xFF) / 255.0);
-  return rgba;
-}
 
 void drawGlyph(const Cairo::RefPtr<Cairo::Context>& cr, char32_t codepoint, double size,
                const Gdk::RGBA& color) {

@@ -2,6 +2,9 @@
 
 #include <numbers>
 
+#include <gdkmm/general.h>
+
+#include "theme/css_color.h"
 #include "theme/theme_state.h"
 #include "widgets/svg_picture.h"
 
@@ -14,9 +17,10 @@ constexpr double imageShare = 0.86;
 constexpr int shadowReach = 8;
 constexpr double shadowOffsetY = 3;
 
-void setSource(const Cairo::RefPtr<Cairo::Gradient>& gradient, double offset, std::uint32_t argb) {
-  gradient->add_color_stop_rgba(offset, ((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0,
-                                (argb & 0xFF) / 255.0, ((argb >> 24) & 0xFF) / 255.0);
+void addStop(const Cairo::RefPtr<Cairo::Gradient>& gradient, double offset, std::uint32_t argb) {
+  const Gdk::RGBA color = rgbaOf(argb);
+  gradient->add_color_stop_rgba(offset, color.get_red(), color.get_green(), color.get_blue(),
+                                color.get_alpha());
 }
 
 void drawShadow(const Cairo::RefPtr<Cairo::Context>& cr, double cx, double cy, double radius) {
@@ -61,15 +65,15 @@ bool BeeAvatar::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   if (!dark) drawShadow(cr, cx, cy, radius);
 
   const auto gradient = Cairo::LinearGradient::create(x, y, x + side, y + side);
-  setSource(gradient, 0, dark ? 0xFFF7EDD6 : 0xFFFFFEFC);
-  setSource(gradient, 1, dark ? 0xFFDDCBA0 : 0xFFEFE3C4);
+  addStop(gradient, 0, dark ? 0xFFF7EDD6 : 0xFFFFFEFC);
+  addStop(gradient, 1, dark ? 0xFFDDCBA0 : 0xFFEFE3C4);
   cr->set_source(gradient);
   cr->arc(cx, cy, radius, 0, 2 * std::numbers::pi);
   cr->fill();
 
   if (!dark) {
     cr->set_line_width(1);
-    cr->set_source_rgb(0xD0 / 255.0, 0xC6 / 255.0, 0xAB / 255.0);
+    Gdk::Cairo::set_source_rgba(cr, rgbaOf(0xFFD0C6AB));
     cr->arc(cx, cy, radius - 0.5, 0, 2 * std::numbers::pi);
     cr->stroke();
   }

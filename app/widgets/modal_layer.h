@@ -24,6 +24,8 @@ class ModalLayer : public Gtk::Overlay {
   void close(std::any result);
   void dismiss() { close({}); }
   bool isClosed() const { return closed_; }
+  // 0 while hidden, 1 when fully open.
+  double progress() const { return progress_; }
 
   // The open layer holding a widget, or null.
   static ModalLayer* enclosing(Gtk::Widget& inside);
@@ -41,8 +43,6 @@ class ModalLayer : public Gtk::Overlay {
   virtual void onProgress(double) {}
 
   Gtk::EventBox& surface() { return surface_; }
-  // 0 while hidden, 1 when fully open.
-  double progress() const { return progress_; }
   void naturalSize(int availableWidth, int& width, int& height);
 
   bool on_key_press_event(GdkEventKey* event) override;

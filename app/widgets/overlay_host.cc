@@ -1,5 +1,6 @@
 #include "widgets/overlay_host.h"
 
+#include <gdk/gdkkeysyms.h>
 #include <glibmm/main.h>
 
 #include <algorithm>
@@ -55,6 +56,16 @@ void OverlayHost::removeModal(ModalLayer& layer) {
   modals_.erase(it);
   Gtk::Container::remove(layer);
   Glib::signal_idle().connect_once(sigc::mem_fun(*this, &OverlayHost::reap));
+}
+
+bool OverlayHost::on_key_press_event(GdkEventKey* event) {
+  if (Gtk::Overlay::on_key_press_event(event)) return true;
+  // Escape closes the top sheet or dialog even when focus sits outside it.
+  if (event->keyval == GDK_KEY_Escape && !modals_.empty() && !modals_.back()->isClosed()) {
+    modals_.back()->dismiss();
+    return true;
+  }
+  return false;
 }
 
 void OverlayHost::reap() { closing_.clear(); }

@@ -43,6 +43,9 @@ class OverlayHost : public Gtk::Overlay {
 
   TimerFactory& timers() const { return timers_; }
 
+ protected:
+  bool on_key_press_event(GdkEventKey* event) override;
+
  private:
   void reap();
   void raiseSnackbarArea();

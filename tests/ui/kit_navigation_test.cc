@@ -1,0 +1,226 @@
+// Navigator, sheets, dialogs and short messages on real widgets.
+#include <gdk/gdkkeysyms.h>
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+#include <optional>
+#include <string>
+
+#include "fake_clock.h"
+#include "ui_events.h"
+#include "widgets/modal_dialog.h"
+#include "widgets/modal_sheet.h"
+#include "widgets/navigator.h"
+#include "widgets/overlay_host.h"
+
+namespace melliwax {
+namespace {
+
+using testing::FakeClock;
+using testing::Pointer;
+using testing::runUntil;
+
+// The shape of the application root: a host for messages around a navigator of pages.
+struct Root {
+  explicit Root(TimerFactory& timers = TimerFactory::mainLoop())
+      : navigator(home, timers), host(navigator, timers) {
+    testing::showInWindow(window, host);
+  }
+  Gtk::Label home{"home"};
+  Navigator navigator;
+  OverlayHost host;
+  Gtk::Window window;
+};
+
+template <typename T>
+struct Answer {
+  bool called = false;
+  std::optional<T> value;
+  ResultCallback receiver() {
+    return resultOf<T>([this](std::optional<T> result) {
+      called = true;
+      value = std::move(result);
+    });
+  }
+};
+
+TEST(NavigatorTest, PagesReturnTheirResultWhenTheyPop) {
+  Root root;
+  Answer<std::string> first;
+  Answer<std::string> second;
+  auto page = std::make_unique<Gtk::Label>("first");
+  Gtk::Label& firstPage = *page;
+  root.navigator.push(std::move(page), first.receiver(), PageTransition::none());
+  root.navigator.push(std::make_unique<Gtk::Label>("second"), second.receiver(), PageTransition::none());
+  EXPECT_EQ(root.navigator.depth(), 2u);
+  EXPECT_FALSE(firstPage.get_mapped()) << "a covered page is not shown";
+
+  EXPECT_TRUE(root.navigator.pop(std::string("done")));
+  EXPECT_TRUE(second.called);
+  EXPECT_EQ(second.value, "done");
+  EXPECT_FALSE(first.called);
+  EXPECT_TRUE(runUntil([&] { return firstPage.get_mapped(); }));
+
+  // A result of another type, or none, reaches the receiver as no answer.
+  EXPECT_TRUE(root.navigator.pop(42));
+  EXPECT_TRUE(first.called);
+  EXPECT_EQ(first.value, std::nullopt);
+  EXPECT_FALSE(root.navigator.pop()) << "the root never pops";
+}
+
+TEST(NavigatorTest, ReplaceTakesTheTopPlaceAndAnswersTheOldPageWithNothing) {
+  Root root;
+  Answer<int> focus;
+  Answer<int> pause;
+  root.navigator.push(std::make_unique<Gtk::Label>("focus"), focus.receiver(), PageTransition::rise());
+  ASSERT_TRUE(runUntil([&] { return !root.navigator.transitioning(); }));
+  auto next = std::make_unique<Gtk::Label>("break");
+  Gtk::Label& breakPage = *next;
+  root.navigator.replace(std::move(next), pause.receiver(), PageTransition::rise());
+  EXPECT_TRUE(focus.called);
+  EXPECT_EQ(focus.value, std::nullopt);
+  EXPECT_EQ(root.navigator.depth(), 1u);
+  EXPECT_EQ(&root.navigator.topPage(), &breakPage);
+  ASSERT_TRUE(runUntil([&] { return !root.navigator.transitioning() && breakPage.get_mapped(); }));
+
+  root.navigator.pop(7);
+  EXPECT_EQ(pause.value, 7);
+  EXPECT_TRUE(runUntil([&] { return !root.navigator.transitioning() && root.home.get_mapped(); }));
+}
+
+TEST(NavigatorTest, PagesFindTheirNavigatorFromInsideASheet) {
+  Root root;
+  auto content = std::make_unique<Gtk::Button>("in sheet");
+  Gtk::Button& inside = *content;
+  showModalSheet(root.home, std::move(content), {});
+  EXPECT_EQ(&Navigator::of(inside), &root.navigator);
+  EXPECT_EQ(&OverlayHost::root(inside), &root.host);
+}
+
+TEST(ModalTest, ASheetReturnsItsResultAndNothingWhenDismissed) {
+  Root root;
+  Answer<int> chosen;
+  auto content = std::make_unique<Gtk::Button>("pick");
+  Gtk::Button& button = *content;
+  button.signal_clicked().connect([&] { closeModal(button, 3); });
+  showModalSheet(root.home, std::move(content), chosen.receiver());
+  ASSERT_TRUE(runUntil([&] { return button.get_mapped(); }));
+  button.clicked();
+  EXPECT_EQ(chosen.value, 3);
+
+  struct Dismissal {
+    const char* how;
+    std::function<void(Gtk::Widget& sheetContent, OverlayHost& host)> act;
+  };
+  const Dismissal dismissals[] = {
+      {"click on the scrim", [](Gtk::Widget&, OverlayHost& host) { Pointer().click(host, 20, 20); }},
+      {"Escape", [](Gtk::Widget& content, OverlayHost&) { testing::sendKey(content, GDK_KEY_Escape); }},
+      {"drag down",
+       [](Gtk::Widget& content, OverlayHost&) {
+         const int width = content.get_allocated_width();
+         Pointer().drag(content, width / 2.0, 4, width / 2.0, 600, 12);
+       }},
+  };
+  for (const Dismissal& dismissal : dismissals) {
+    SCOPED_TRACE(dismissal.how);
+    Answer<int> answer;
+    auto label = std::make_unique<Gtk::Label>("a sheet with some text in it");
+    Gtk::Label& text = *label;
+    OverlayHost& pageHost = OverlayHost::of(root.home);
+    showModalSheet(root.home, std::move(label), answer.receiver());
+    ASSERT_TRUE(runUntil([&] { return text.get_mapped() && pageHost.topModal()->progress() >= 1.0; }));
+    dismissal.act(text, root.host);
+    EXPECT_TRUE(answer.called);
+    EXPECT_EQ(answer.value, std::nullopt);
+    EXPECT_TRUE(runUntil([&] { return pageHost.modalCount() == 0; }));
+  }
+}
+
+TEST(ModalTest, DialogsAnswerByTheirButtonsAndABarrierThatHoldsIgnoresOutsideClicks) {
+  Root root;
+  OverlayHost& pageHost = OverlayHost::of(root.home);
+  Answer<bool> confirm;
+  AlertDialogSpec spec;
+  spec.title = "Delete Flower?";
+  spec.message = "Delete \"Read\"? This cannot be undone.";
+  spec.actions = {{"Cancel", false, DialogActionStyle::text},
+                  {"Delete", true, DialogActionStyle::destructive}};
+  spec.barrierDismissible = false;
+  showAlertDialog(root.home, std::move(spec), confirm.receiver());
+  ASSERT_TRUE(runUntil([&] { return pageHost.modalCount() == 1 && pageHost.topModal()->progress() >= 1.0; }));
+
+  Pointer().click(root.host, 5, 5);
+  EXPECT_FALSE(confirm.called) << "a click outside leaves this dialog open";
+
+  Gtk::Button* deleteButton = nullptr;
+  std::function<void(Gtk::Widget&)> find = [&](Gtk::Widget& widget) {
+    if (auto* button = dynamic_cast<Gtk::Button*>(&widget); button && button->get_label() == "Delete") {
+      deleteButton = button;
+    }
+    if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
+      for (Gtk::Widget* child : container->get_children()) find(*child);
+    }
+  };
+  find(*pageHost.topModal());
+  ASSERT_NE(deleteButton, nullptr);
+  Pointer().click(*deleteButton, 4, 4);
+  EXPECT_EQ(confirm.value, true);
+
+  Answer<bool> dismissed;
+  AlertDialogSpec plain;
+  plain.title = "Sign out?";
+  plain.actions = {{"Cancel", false}};
+  showAlertDialog(root.home, std::move(plain), dismissed.receiver());
+  ASSERT_TRUE(runUntil([&] {
+    return pageHost.topModal() && !pageHost.topModal()->isClosed() && pageHost.topModal()->progress() >= 1.0;
+  }));
+  Pointer().click(root.host, 5, 5);
+  EXPECT_TRUE(dismissed.called);
+  EXPECT_EQ(dismissed.value, std::nullopt);
+}
+
+TEST(SnackbarTest, AMessageLeavesAfterItsDurationAndAPersistentOneStays) {
+  FakeClock clock;
+  Root root(clock);
+  SnackbarSpec spec;
+  spec.text = "Profile updated";
+  spec.duration = std::chrono::milliseconds(4000);
+  showSnackbar(root.home, spec);
+  ASSERT_NE(root.host.currentSnackbar(), nullptr);
+  EXPECT_EQ(root.host.currentSnackbar()->text(), "Profile updated");
+  clock.advance(std::chrono::milliseconds(3999));
+  EXPECT_NE(root.host.currentSnackbar(), nullptr);
+  clock.advance(std::chrono::milliseconds(1));
+  EXPECT_EQ(root.host.currentSnackbar(), nullptr);
+
+  bool undone = false;
+  SnackbarSpec sticky;
+  sticky.text = "Sync failed";
+  sticky.persistent = true;
+  sticky.action = SnackbarAction{"Retry", [&] { undone = true; }};
+  showSnackbar(root.home, sticky);
+  clock.advance(std::chrono::hours(1));
+  ASSERT_NE(root.host.currentSnackbar(), nullptr);
+  EXPECT_EQ(root.host.currentSnackbar()->text(), "Sync failed");
+  EXPECT_EQ(clock.pendingTimers(), 0u) << "a persistent message holds no timer";
+
+  // The action runs and takes the message away.
+  const Snackbar* shown = root.host.currentSnackbar();
+  Gtk::Button* retry = nullptr;
+  std::function<void(Gtk::Widget&)> find = [&](Gtk::Widget& widget) {
+    if (auto* button = dynamic_cast<Gtk::Button*>(&widget); button && button->get_label() == "Retry")
+      retry = button;
+    if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
+      for (Gtk::Widget* child : container->get_children()) find(*child);
+    }
+  };
+  find(const_cast<Snackbar&>(*shown));
+  ASSERT_NE(retry, nullptr);
+  ASSERT_TRUE(runUntil([&] { return retry->get_mapped() && shown->get_child_revealed(); }));
+  Pointer().click(*retry, 3, 3);
+  EXPECT_TRUE(undone);
+  EXPECT_EQ(root.host.currentSnackbar(), nullptr);
+}
+
+}  // namespace
+}  // namespace melliwax
