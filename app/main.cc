@@ -7,6 +7,9 @@
 #include "engine/app_view.h"
 #include "my_app.h"
 #include "registry/plugin_registry.h"
+#include "services/app_database.h"
+#include "services/timer_settings_store.h"
+#include "services/user_store.h"
 #include "startup_error_window.h"
 #include "startup_sequence.h"
 #include "utils/app_file_log.h"
@@ -62,6 +65,10 @@ void appMain(MwAppView* view, std::vector<std::string> arguments) {
   sequence->add("file log", [] { initAppFileLog(); });
   sequence->add("window manager", [&registry] { registry.windowManager().ensureInitialized(); });
   sequence->add("window preparation", [] { prepareWindow(); });
+  sequence->add("user identity", [] { UserStore::instance().load(); });
+  // Opened here until the sync service takes this step over (it opens the database itself).
+  sequence->add("database", [] { AppDatabase::instance().database(); });
+  sequence->add("default settings", [] { TimerSettingsStore::instance().ensureDefaults(); });
 
   sequence->run([view] { mountRoot(view); },
                 [](const std::string& step, std::exception_ptr error) {

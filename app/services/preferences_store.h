@@ -12,6 +12,26 @@
 
 namespace melliwax {
 
+// Keys of the device-local preferences.
+namespace preference {
+inline constexpr char kDeviceId[] = "device_id";
+inline constexpr char kLegacyUserId[] = "user_id";  // read only: the id of earlier versions
+inline constexpr char kDataSyncEnabled[] = "data_sync_enabled";
+inline constexpr char kSyncRequeueVersion[] = "sync_requeue_version";
+inline constexpr char kActiveFocusStartedAt[] = "active_focus_started_at";
+inline constexpr char kActiveFocusWorkMinutes[] = "active_focus_work_minutes";
+inline constexpr char kActiveFocusPausedSeconds[] = "active_focus_paused_seconds";
+inline constexpr char kActiveFocusPausedAt[] = "active_focus_paused_at";
+inline constexpr char kActiveFocusGardenId[] = "active_focus_garden_id";
+inline constexpr char kActiveFocusFlowerId[] = "active_focus_flower_id";
+inline constexpr char kFocusCount[] = "focusCount";
+inline constexpr char kAlertEnabled[] = "alertEnabled";
+inline constexpr char kAlertSound[] = "alertSound";
+inline constexpr char kWhiteNoiseEnabled[] = "whiteNoiseEnabled";
+inline constexpr char kWhiteNoise[] = "whiteNoise";
+inline constexpr char kFirstHarvestPromptShown[] = "first_harvest_prompt_shown";
+}  // namespace preference
+
 // The device-local preferences: typed values (text, integer, boolean) by key in one JSON file
 // of the application-support directory, rewritten atomically on every change. A corrupt or
 // unreadable file is set aside under a new name with a warning, and the store starts empty.

@@ -15,15 +15,15 @@ UserStore::UserStore(PreferencesStore& preferences, AccountSession& session)
     : preferences_(preferences), session_(session) {}
 
 void UserStore::load() {
-  std::string id = preferences_.getString("device_id").value_or("");
+  std::string id = preferences_.getString(preference::kDeviceId).value_or("");
   if (id.empty()) {
     // An id kept by earlier versions stays this installation's, so its rows stay the user's.
-    id = preferences_.getString("user_id").value_or("");
+    id = preferences_.getString(preference::kLegacyUserId).value_or("");
     if (id.empty()) {
       id = newUuid();
       appFileLogger().info("Created a new device id");
     }
-    preferences_.setString("device_id", id);
+    preferences_.setString(preference::kDeviceId, id);
   }
   deviceId_ = id;
   syncWithAuth();

@@ -18,7 +18,6 @@ using sync::SyncDatabase;
 using sync::UpdateType;
 using testing::drainUploadQueue;
 using ::testing::ElementsAre;
-using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using testing::kTestDatabaseKey;
 using testing::readFile;
@@ -77,20 +76,22 @@ TEST(SyncDatabaseSchema, TablesHaveATextIdAndTheNamedIndexes) {
     EXPECT_EQ(columns.front().at("type"), sync::SqlValue(std::string("TEXT"))) << table;
     EXPECT_EQ(columns.front().at("pk"), sync::SqlValue(std::int64_t{1})) << table;
   }
-  std::vector<std::string> indexes;
-  for (const auto& row : database.getAll(
-           "SELECT tbl_name || '.' || name || ':' || sql AS i FROM sqlite_master WHERE type = 'index' "
-           "AND tbl_name IN ('gardens', 'flowers', 'focus_sessions', 'timer_settings') AND sql IS NOT NULL "
-           "ORDER BY 1")) {
-    indexes.push_back(std::get<std::string>(row.at("i")));
+  std::set<std::string> indexes;
+  for (const auto& row : database.getAll("SELECT tbl_name || ': ' || sql AS i FROM sqlite_master WHERE type "
+                                         "= 'index' AND sql IS NOT NULL")) {
+    indexes.insert(std::get<std::string>(row.at("i")));
   }
-  EXPECT_THAT(
-      indexes,
-      ElementsAre(HasSubstr("flowers.flowers__garden:CREATE INDEX \"flowers__garden\" ON \"flowers\" "
-                            "(\"garden_id\" ASC)"),
-                  HasSubstr("flowers.flowers__user:"),
-                  HasSubstr("focus_sessions.focus_sessions__completed_at:"),
-                  HasSubstr("focus_sessions.focus_sessions__user:"), HasSubstr("gardens.gardens__user:")));
+  for (
+      const char* expected : {
+          R"(gardens: CREATE INDEX "gardens__user" ON "gardens" ("user_id" ASC))",
+          R"(flowers: CREATE INDEX "flowers__user" ON "flowers" ("user_id" ASC))",
+          R"(flowers: CREATE INDEX "flowers__garden" ON "flowers" ("garden_id" ASC))",
+          R"(focus_sessions: CREATE INDEX "focus_sessions__user" ON "focus_sessions" ("user_id" ASC))",
+          R"(focus_sessions: CREATE INDEX "focus_sessions__completed_at" ON "focus_sessions" ("completed_at" ASC))",
+      }) {
+    EXPECT_TRUE(indexes.contains(expected)) << expected;
+  }
+  for (const auto& index : indexes) EXPECT_EQ(index.find("timer_settings"), std::string::npos) << index;
 }
 
 TEST(SyncDatabaseSchema, AColumnAddedToTheSchemaIsAddedToAnExistingFile) {
