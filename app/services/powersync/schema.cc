@@ -29,7 +29,10 @@ const sync::Schema& melliwaxSchema() {
         {"scheduled_date", ColumnType::integer},
         {"sort_order", ColumnType::integer},
         {"created_at", ColumnType::integer}},
-       {{"user", {"user_id"}}, {"garden", {"garden_id"}}}},
+       {{"user", {"user_id"}},
+        {"garden", {"garden_id"}},
+        // Local only: serves the owner's flower lists in their order without a sort.
+        {"user_order", {"user_id", "sort_order", "created_at"}}}},
       {"focus_sessions",
        {{"user_id", ColumnType::text},
         {"garden_id", ColumnType::text},
@@ -38,7 +41,11 @@ const sync::Schema& melliwaxSchema() {
         {"completed_at", ColumnType::integer},
         {"duration_minutes", ColumnType::integer},
         {"is_completed", ColumnType::integer}},
-       {{"user", {"user_id"}}, {"completed_at", {"completed_at"}}}},
+       {{"user", {"user_id"}},
+        {"completed_at", {"completed_at"}},
+        // Local only: covers every statistics query, so counting an owner's sessions of a
+        // day, a week or all time reads the index alone.
+        {"user_statistics", {"user_id", "is_completed", "completed_at", "duration_minutes", "garden_id"}}}},
       {"timer_settings", {{"key", ColumnType::text}, {"value", ColumnType::text}}, {}, true},
   }};
   return schema;

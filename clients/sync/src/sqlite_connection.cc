@@ -129,6 +129,9 @@ std::unique_ptr<SqliteConnection> SqliteConnection::open(const std::filesystem::
   }
   connection->query("PRAGMA journal_size_limit = 6291456");
   connection->query("PRAGMA synchronous = NORMAL");
+  // Pages are decrypted on every cache miss, so a roomier cache than the default 2 MiB pays off
+  // for the statistics over years of sessions.
+  connection->query("PRAGMA cache_size = -32768");
   return connection;
 }
 
