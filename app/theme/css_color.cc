@@ -31,6 +31,13 @@ std::uint32_t withOpacity(std::uint32_t argb, double opacity) {
   return (clampChannel(channel(argb, 24) * opacity) << 24) | (argb & 0x00FFFFFF);
 }
 
+Gdk::RGBA rgbaOf(std::uint32_t argb) {
+  Gdk::RGBA rgba;
+  rgba.set_rgba(channel(argb, 16) / 255.0, channel(argb, 8) / 255.0, channel(argb, 0) / 255.0,
+                channel(argb, 24) / 255.0);
+  return rgba;
+}
+
 std::uint32_t blend(std::uint32_t from, std::uint32_t to, double amount) {
   std::uint32_t result = 0;
   for (int shift : {24, 16, 8, 0}) {

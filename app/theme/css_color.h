@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include <gdkmm/rgba.h>
+
 namespace melliwax {
 
 // A number as CSS writes it: always with a decimal point, whatever the process locale (GTK sets
@@ -14,6 +16,9 @@ std::string cssColor(std::uint32_t argb);
 
 // The colour with its opacity multiplied by `opacity` (0..1).
 std::uint32_t withOpacity(std::uint32_t argb, double opacity);
+
+// A 32-bit ARGB colour for GDK and Cairo drawing.
+Gdk::RGBA rgbaOf(std::uint32_t argb);
 
 // `from` moved towards `to` by `amount` (0 gives `from`, 1 gives `to`), every channel alike.
 std::uint32_t blend(std::uint32_t from, std::uint32_t to, double amount);
