@@ -281,10 +281,12 @@ TEST_F(ChangeNotificationTest, EachCommitNamesExactlyTheTablesItTouched) {
     context.execute("UPDATE flowers SET title = 'Write'");
   });
   database().execute("INSERT INTO timer_settings (id, key, value) VALUES ('locale', 'locale', 'en')");
+  // Emptying a table without triggers is seen too.
+  database().execute("DELETE FROM timer_settings");
 
-  EXPECT_THAT(notified_,
-              ElementsAre(Tables{"gardens"}, Tables{"flowers", "focus_sessions"}, Tables{"timer_settings"}));
-  EXPECT_THAT(seenGardens_, ElementsAre(1, 1, 1));
+  EXPECT_THAT(notified_, ElementsAre(Tables{"gardens"}, Tables{"flowers", "focus_sessions"},
+                                     Tables{"timer_settings"}, Tables{"timer_settings"}));
+  EXPECT_THAT(seenGardens_, ElementsAre(1, 1, 1, 1));
 }
 
 TEST_F(ChangeNotificationTest, NothingIsToldWithoutACommittedChange) {

@@ -15,6 +15,7 @@ ChangeTracker::ChangeTracker(sqlite3* db, std::set<std::string> tables, std::int
         onUpdate(self, operation, database, table, rowid);
       },
       this);
+  sqlite3_set_authorizer(db_, &ChangeTracker::onAuthorize, this);
   sqlite3_commit_hook(db_, &ChangeTracker::onCommit, this);
   sqlite3_rollback_hook(db_, &ChangeTracker::onRollback, this);
   const int rc = sqlite3_create_function_v2(
@@ -31,12 +32,9 @@ ChangeTracker::ChangeTracker(sqlite3* db, std::set<std::string> tables, std::int
 
 ChangeTracker::~ChangeTracker() {
   sqlite3_update_hook(db_, nullptr, nullptr);
+  sqlite3_set_authorizer(db_, nullptr, nullptr);
   sqlite3_commit_hook(db_, nullptr, nullptr);
   sqlite3_rollback_hook(db_, nullptr, nullptr);
-}
-
-void ChangeTracker::touch(const std::set<std::string>& tables) {
-  pending_.insert(tables.begin(), tables.end());
 }
 
 std::set<std::string> ChangeTracker::takeCommitted() {
@@ -48,6 +46,16 @@ std::set<std::string> ChangeTracker::takeCommitted() {
 void ChangeTracker::onUpdate(void* self, int, const char*, const char* table, std::int64_t) {
   auto* tracker = static_cast<ChangeTracker*>(self);
   if (tracker->tables_.contains(table)) tracker->pending_.insert(table);
+}
+
+int ChangeTracker::onAuthorize(void* self, int action, const char* table, const char*, const char*,
+                               const char*) {
+  // A DELETE without WHERE on a table without triggers would empty it at once, unseen by the
+  // update hook. Ignoring the action keeps the DELETE but makes SQLite remove (and report)
+  // the rows one by one.
+  auto* tracker = static_cast<ChangeTracker*>(self);
+  if (action == SQLITE_DELETE && table != nullptr && tracker->tables_.contains(table)) return SQLITE_IGNORE;
+  return SQLITE_OK;
 }
 
 int ChangeTracker::onCommit(void* self) {

@@ -19,9 +19,6 @@ class ChangeTracker {
   ChangeTracker(const ChangeTracker&) = delete;
   ChangeTracker& operator=(const ChangeTracker&) = delete;
 
-  // Marks tables as changed by the running transaction (for changes the update hook does not
-  // see, such as emptying a table without triggers).
-  void touch(const std::set<std::string>& tables);
   // Called whenever no transaction is open any more: forgets what did not get committed and
   // returns (and forgets) the tables of every commit since the last call.
   std::set<std::string> takeCommitted();
@@ -29,6 +26,8 @@ class ChangeTracker {
  private:
   static void onUpdate(void* self, int operation, const char* database, const char* table,
                        std::int64_t rowid);
+  static int onAuthorize(void* self, int action, const char* first, const char* second, const char* database,
+                         const char* trigger);
   static int onCommit(void* self);
   static void onRollback(void* self);
 

@@ -142,8 +142,6 @@ void SyncDatabase::disconnectAndClear() {
       context.execute("DELETE FROM " + std::string(table) +
                       (std::string_view(table) == "sync_kv" ? " WHERE key != 'client_id'" : ""));
     }
-    // Emptying a table without triggers bypasses the update hook.
-    changes_->touch(tableNames_);
   });
 }
 

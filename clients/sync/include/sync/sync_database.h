@@ -22,7 +22,7 @@ class SqliteConnection;
 class ChangeSubscription {
  public:
   ChangeSubscription() = default;
-  ChangeSubscription(std::function<void()> cancel) : cancel_(std::move(cancel)) {}
+  explicit ChangeSubscription(std::function<void()> cancel) : cancel_(std::move(cancel)) {}
   ChangeSubscription(ChangeSubscription&& other) noexcept : cancel_(std::exchange(other.cancel_, nullptr)) {}
   ChangeSubscription& operator=(ChangeSubscription&& other) noexcept;
   ~ChangeSubscription() { reset(); }
@@ -53,8 +53,8 @@ class SyncDatabase final : public SqlExecutor {
   SyncDatabase(const SyncDatabase&) = delete;
   SyncDatabase& operator=(const SyncDatabase&) = delete;
 
-  // Inside a running write transaction only reading statements may run here; writes belong
-  // to the transaction's context.
+  // Inside a running write transaction only reading statements may run here (they see the
+  // transaction's writes); writes belong to the transaction's context.
   void execute(std::string_view sql, const SqlArgs& args = {}) override;
   std::vector<Row> getAll(std::string_view sql, const SqlArgs& args = {}) override;
 
