@@ -4,7 +4,7 @@
 #include <utility>
 
 #include <gtkmm/stylecontext.h>
-#include <pangomm/layout.h>
+#include <pango/pangocairo.h>
 
 #include "theme/css_color.h"
 
@@ -63,23 +63,26 @@ constexpr std::pair<std::string_view, char32_t> namedIcons[]{
     {"light_mode", A::lightMode},
 };
 
+// Plain Pango: callable before gtkmm is initialised (off-screen drawings, tests).
 void drawGlyph(const Cairo::RefPtr<Cairo::Context>& cr, char32_t codepoint, double size,
                const Gdk::RGBA& color) {
-  const auto layout = Pango::Layout::create(cr);
-  Pango::FontDescription font;
-  font.set_family(AppIcons::fontFamily);
-  font.set_absolute_size(size * PANGO_SCALE);
-  layout->set_font_description(font);
-  layout->set_text(Glib::ustring(1, static_cast<gunichar>(codepoint)));
-  Pango::Rectangle ink;
-  Pango::Rectangle logical;
-  layout->get_extents(ink, logical);
+  PangoLayout* layout = pango_cairo_create_layout(cr->cobj());
+  PangoFontDescription* font = pango_font_description_new();
+  pango_font_description_set_family(font, AppIcons::fontFamily);
+  pango_font_description_set_absolute_size(font, size * PANGO_SCALE);
+  pango_layout_set_font_description(layout, font);
+  pango_font_description_free(font);
+  const Glib::ustring text(1, static_cast<gunichar>(codepoint));
+  pango_layout_set_text(layout, text.c_str(), -1);
+  PangoRectangle logical;
+  pango_layout_get_extents(layout, nullptr, &logical);
   cr->save();
   cr->set_source_rgba(color.get_red(), color.get_green(), color.get_blue(), color.get_alpha());
-  cr->move_to((size - double(logical.get_width()) / PANGO_SCALE) / 2,
-              (size - double(logical.get_height()) / PANGO_SCALE) / 2);
-  layout->show_in_cairo_context(cr);
+  cr->move_to((size - double(logical.width) / PANGO_SCALE) / 2,
+              (size - double(logical.height) / PANGO_SCALE) / 2);
+  pango_cairo_show_layout(cr->cobj(), layout);
   cr->restore();
+  g_object_unref(layout);
 }
 
 }  // namespace
