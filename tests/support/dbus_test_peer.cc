@@ -1,0 +1,87 @@
+#include "dbus_test_peer.h"
+
+#include <stdexcept>
+
+namespace melliwax::testing {
+
+DbusTestPeer::DbusTestPeer() {
+  GError* error = nullptr;
+  gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+  if (address != nullptr) {
+    connection_ = g_dbus_connection_new_for_address_sync(
+        address,
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, &error);
+    g_free(address);
+  }
+  if (connection_ == nullptr) {
+    const std::string message = error != nullptr ? error->message : "no session bus";
+    if (error != nullptr) g_error_free(error);
+    throw std::runtime_error("tests need a session bus: " + message);
+  }
+}
+
+DbusTestPeer::~DbusTestPeer() {
+  if (objectId_ != 0) g_dbus_connection_unregister_object(connection_, objectId_);
+  if (node_ != nullptr) g_dbus_node_info_unref(node_);
+  g_dbus_connection_close_sync(connection_, nullptr, nullptr);
+  g_object_unref(connection_);
+}
+
+void DbusTestPeer::serve(const std::string& name, const std::string& path, const std::string& xml,
+                         MethodHandler handler) {
+  handler_ = std::move(handler);
+  node_ = g_dbus_node_info_new_for_xml(xml.c_str(), nullptr);
+  static const GDBusInterfaceVTable vtable = {
+      [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
+         GVariant* parameters, GDBusMethodInvocation* invocation, gpointer self) {
+        GVariant* reply = static_cast<DbusTestPeer*>(self)->handler_(method, parameters);
+        g_dbus_method_invocation_return_value(invocation, reply);
+      },
+      nullptr,
+      nullptr,
+      {}};
+  objectId_ = g_dbus_connection_register_object(connection_, path.c_str(), node_->interfaces[0], &vtable,
+                                                this, nullptr, nullptr);
+  GVariant* reply = g_dbus_connection_call_sync(
+      connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+      g_variant_new("(su)", name.c_str(), 4u), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+  if (reply != nullptr) g_variant_unref(reply);
+}
+
+GVariant* DbusTestPeer::call(const std::string& destination, const std::string& path,
+                             const std::string& interface, const std::string& method, GVariant* parameters) {
+  struct Outcome {
+    bool done = false;
+    GVariant* reply = nullptr;
+    std::string error;
+  } outcome;
+  g_dbus_connection_call(
+      connection_, destination.c_str(), path.c_str(), interface.c_str(), method.c_str(), parameters, nullptr,
+      G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        auto* outcome = static_cast<Outcome*>(data);
+        GError* error = nullptr;
+        outcome->reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+        if (error != nullptr) {
+          outcome->error = error->message;
+          g_error_free(error);
+        }
+        outcome->done = true;
+      },
+      &outcome);
+  spinUntil([&outcome] { return outcome.done; });
+  lastError_ = outcome.error;
+  return outcome.reply;
+}
+
+bool spinUntil(const std::function<bool()>& done, int seconds) {
+  const gint64 deadline = g_get_monotonic_time() + gint64{seconds} * G_USEC_PER_SEC;
+  while (!done() && g_get_monotonic_time() < deadline) {
+    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
+  }
+  return done();
+}
+
+}  // namespace melliwax::testing

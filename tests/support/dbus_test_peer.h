@@ -1,0 +1,43 @@
+#pragma once
+
+#include <gio/gio.h>
+
+#include <functional>
+#include <string>
+
+namespace melliwax::testing {
+
+// A second, private connection to the session bus, playing another program in tests (a tray
+// host, a desktop portal). Its calls run asynchronously while the main loop spins, so the
+// code under test can answer them on the same thread.
+class DbusTestPeer {
+ public:
+  using MethodHandler = std::function<GVariant*(const std::string& method, GVariant* parameters)>;
+
+  DbusTestPeer();
+  ~DbusTestPeer();
+
+  // Owns `name` and serves `xml`'s first interface at `path`; `handler` answers its methods
+  // (return null for no value).
+  void serve(const std::string& name, const std::string& path, const std::string& xml, MethodHandler handler);
+
+  // Calls a method and spins the main loop until the answer arrives; null on error (the
+  // error text is kept in lastError()).
+  GVariant* call(const std::string& destination, const std::string& path, const std::string& interface,
+                 const std::string& method, GVariant* parameters);
+  const std::string& lastError() const { return lastError_; }
+
+  GDBusConnection* connection() const { return connection_; }
+
+ private:
+  GDBusConnection* connection_ = nullptr;
+  guint objectId_ = 0;
+  GDBusNodeInfo* node_ = nullptr;
+  MethodHandler handler_;
+  std::string lastError_;
+};
+
+// Spins the default main context until `done` holds or `seconds` pass; returns `done()`.
+bool spinUntil(const std::function<bool()>& done, int seconds = 10);
+
+}  // namespace melliwax::testing
