@@ -123,13 +123,15 @@ void ReorderableList::moveDrag(double y) {
   pointerY_ = y;
   const Gtk::Widget& row = *rows_[dragged_].row;
   const double center = y - grabOffset_ + row.get_allocated_height() / 2.0;
+  // Where the other rows sit with the dragged one taken out; allocations lag behind
+  // reordering until the next layout, so the places are worked out from the heights.
+  double place = column_.get_allocation().get_y() - get_allocation().get_y();
   int target = 0;
   for (std::size_t i = 0; i < rows_.size(); ++i) {
     if (static_cast<int>(i) == dragged_) continue;
-    int left = 0;
-    int top = 0;
-    rows_[i].row->translate_coordinates(*this, 0, 0, left, top);
-    if (top + rows_[i].row->get_allocated_height() / 2.0 < center) ++target;
+    const int height = rows_[i].row->get_allocated_height();
+    if (place + height / 2.0 < center) ++target;
+    place += height + column_.get_spacing();
   }
   if (target != dragged_) {
     move(dragged_, target);

@@ -27,6 +27,8 @@ class SwipeActionRow : public Gtk::Overlay {
   SwipeActionRow(Gtk::Widget& content, SwipeAction action);
 
   bool isOpen() const { return offset_ > 0; }
+  // How much of the action shows, in pixels.
+  double revealedWidth() const { return offset_; }
   void close();
   Gtk::Button& actionButton() { return button_; }
 
