@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <ctime>
-
+#include "local_zone.h"
 #include "models/flower.h"
 #include "models/focus_session.h"
 #include "models/garden.h"
@@ -15,29 +14,8 @@ namespace melliwax {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::ScopedEnv;
-
-class LocalTimeZone {
- public:
-  explicit LocalTimeZone(const char* zone) : env_("TZ", zone) { tzset(); }
-  ~LocalTimeZone() { tzset(); }
-
- private:
-  ScopedEnv env_;
-};
-
-// A local wall-clock time in the current zone.
-TimePoint local(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
-  std::tm parts{};
-  parts.tm_year = year - 1900;
-  parts.tm_mon = month - 1;
-  parts.tm_mday = day;
-  parts.tm_hour = hour;
-  parts.tm_min = minute;
-  parts.tm_sec = second;
-  parts.tm_isdst = -1;
-  return std::chrono::system_clock::from_time_t(std::mktime(&parts));
-}
+using testing::localTime;
+using testing::LocalTimeZone;
 
 TEST(GardenRecord, ReadsDefaultsForNullColumns) {
   const Row row{{"id", std::string("g1")},    {"user_id", nullptr},    {"name", std::string("Work")},
@@ -193,14 +171,14 @@ TEST(LocalCalendar, IsScheduledTodayFollowsTheLocalDay) {
     std::optional<TimePoint> scheduled;
     bool expected;
   } cases[] = {
-      {"not scheduled", local(2025, 10, 26, 12), std::nullopt, false},
-      {"23:59 today", local(2025, 10, 26, 0, 5), local(2025, 10, 26, 23, 59), true},
-      {"00:00 tomorrow", local(2025, 10, 26, 23, 59), local(2025, 10, 27), false},
-      {"midnight today", local(2025, 10, 26, 23, 59), local(2025, 10, 26), true},
+      {"not scheduled", localTime(2025, 10, 26, 12), std::nullopt, false},
+      {"23:59 today", localTime(2025, 10, 26, 0, 5), localTime(2025, 10, 26, 23, 59), true},
+      {"00:00 tomorrow", localTime(2025, 10, 26, 23, 59), localTime(2025, 10, 27), false},
+      {"midnight today", localTime(2025, 10, 26, 23, 59), localTime(2025, 10, 26), true},
       // 26 October 2025 has 25 hours in Berlin; both ends are the same day.
-      {"long day", local(2025, 10, 26) + 24h + 30min, local(2025, 10, 26), true},
+      {"long day", localTime(2025, 10, 26) + 24h + 30min, localTime(2025, 10, 26), true},
       // 30 March 2025 has 23 hours: 23:30 after midnight is already the next day.
-      {"short day", local(2025, 3, 30) + 23h + 30min, local(2025, 3, 30, 12), false},
+      {"short day", localTime(2025, 3, 30) + 23h + 30min, localTime(2025, 3, 30, 12), false},
   };
   for (const auto& c : cases) {
     Flower flower;
@@ -215,10 +193,10 @@ TEST(LocalCalendar, WeekEndIsTheSundayMidnightAcrossDaylightSaving) {
     TimePoint weekStart;
     TimePoint sunday;
   } cases[] = {
-      {local(2025, 10, 27), local(2025, 11, 2)},  // no change inside the week
-      {local(2025, 10, 20), local(2025, 10, 26)},
-      {local(2025, 3, 24), local(2025, 3, 30)},
-      {local(2025, 3, 31), local(2025, 4, 6)},
+      {localTime(2025, 10, 27), localTime(2025, 11, 2)},  // no change inside the week
+      {localTime(2025, 10, 20), localTime(2025, 10, 26)},
+      {localTime(2025, 3, 24), localTime(2025, 3, 30)},
+      {localTime(2025, 3, 31), localTime(2025, 4, 6)},
   };
   for (const auto& c : cases) {
     const WeeklyReport report{c.weekStart};
@@ -226,9 +204,9 @@ TEST(LocalCalendar, WeekEndIsTheSundayMidnightAcrossDaylightSaving) {
     EXPECT_EQ(LocalTime::of(report.weekEnd()).hour, 0);
   }
   // The week of 27 October follows the 25-hour Sunday; the week of 24 March holds the 23-hour one.
-  EXPECT_EQ(addLocalDays(local(2025, 10, 26), 1) - local(2025, 10, 26), 25h);
-  EXPECT_EQ(startOfLocalDay(local(2025, 3, 30, 23, 30)), local(2025, 3, 30));
-  EXPECT_EQ(addLocalDays(local(2025, 3, 30, 23, 30), 1) - local(2025, 3, 30), 23h);
+  EXPECT_EQ(addLocalDays(localTime(2025, 10, 26), 1) - localTime(2025, 10, 26), 25h);
+  EXPECT_EQ(startOfLocalDay(localTime(2025, 3, 30, 23, 30)), localTime(2025, 3, 30));
+  EXPECT_EQ(addLocalDays(localTime(2025, 3, 30, 23, 30), 1) - localTime(2025, 3, 30), 23h);
 }
 
 }  // namespace
