@@ -3,6 +3,9 @@
 
 ROOT_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD_DIR=${MELLIWAX_BUILD_DIR:-$ROOT_DIR/build}
+# Let ccache share results between clones in different folders.
+export CCACHE_BASEDIR="$ROOT_DIR"
+export CCACHE_NOHASHDIR=1
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then
