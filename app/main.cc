@@ -7,12 +7,23 @@
 #include "engine/app_view.h"
 #include "my_app.h"
 #include "registry/plugin_registry.h"
+#include "services/active_focus_store.h"
+#include "services/analytics_service.h"
 #include "services/app_database.h"
+#include "services/daily_settings_store.h"
+#include "services/launch_at_login.h"
+#include "services/locale_store.h"
+#include "services/notification_service.h"
+#include "services/onboarding_store.h"
+#include "services/theme_store.h"
 #include "services/timer_settings_store.h"
 #include "services/user_store.h"
 #include "startup_error_window.h"
 #include "startup_sequence.h"
+#include "theme/system_appearance.h"
+#include "tray_setup.h"
 #include "utils/app_file_log.h"
+#include "utils/app_paths.h"
 #include "utils/error_text.h"
 #include "utils/uncaught_errors.h"
 
@@ -35,12 +46,13 @@ void prepareWindow() {
 }
 
 void mountRoot(MwAppView* view) {
-  auto& windowManager = plugins::PluginRegistry::instance().windowManager();
-  // Until the navigation shell takes over the window events (issue #7), a close request
-  // from the title bar ends the program.
-  windowManager.signalClose().connect([&windowManager] { windowManager.destroy(); });
-  auto* root = Gtk::make_managed<MyApp>();
+  auto* root = Gtk::make_managed<MyApp>(resumableFocusSession());
   mw_app_view_mount_root(view, GTK_WIDGET(root->gobj()));
+}
+
+std::optional<ActiveFocusSession>& resumableFocusSessionStorage() {
+  static std::optional<ActiveFocusSession> session;
+  return session;
 }
 
 std::unique_ptr<StartupSequence>& startupSequence() {
@@ -51,6 +63,8 @@ std::unique_ptr<StartupSequence>& startupSequence() {
 }  // namespace
 
 const std::vector<std::string>& entryArguments() { return entryArgumentsStorage(); }
+
+const std::optional<ActiveFocusSession>& resumableFocusSession() { return resumableFocusSessionStorage(); }
 
 void appMain(MwAppView* view, std::vector<std::string> arguments) {
   entryArgumentsStorage() = std::move(arguments);
@@ -63,12 +77,25 @@ void appMain(MwAppView* view, std::vector<std::string> arguments) {
     installUncaughtErrorHandler();
   });
   sequence->add("file log", [] { initAppFileLog(); });
+  sequence->add("analytics", [] { AnalyticsService::instance().init(); });
   sequence->add("window manager", [&registry] { registry.windowManager().ensureInitialized(); });
+  sequence->add("launch at login", [] { LaunchAtLogin::instance().setup("melliwax", executablePath()); });
   sequence->add("window preparation", [] { prepareWindow(); });
   sequence->add("user identity", [] { UserStore::instance().load(); });
   // Opened here until the sync service takes this step over (it opens the database itself).
   sequence->add("database", [] { AppDatabase::instance().database(); });
   sequence->add("default settings", [] { TimerSettingsStore::instance().ensureDefaults(); });
+  sequence->addAsync("theme", [](StartupSequence::Done done) {
+    ThemeStore::instance().load();
+    SystemAppearance::instance().start([done] { done(nullptr); });
+  });
+  sequence->add("language", [] { LocaleStore::instance().load(); });
+  sequence->add("daily settings", [] { DailySettingsStore::instance().load(); });
+  sequence->add("onboarding", [] { OnboardingStore::instance().load(); });
+  sequence->add("saved focus interval",
+                [] { resumableFocusSessionStorage() = ActiveFocusStore::instance().reconcile(); });
+  sequence->add("notifications", [] { NotificationService::instance().initialize(); });
+  sequence->add("tray", [] { initTray(LocaleStore::instance().locale().value()); });
 
   sequence->run([view] { mountRoot(view); },
                 [](const std::string& step, std::exception_ptr error) {

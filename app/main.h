@@ -1,7 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "services/active_focus_store.h"
 
 typedef struct _MwAppView MwAppView;
 
@@ -13,5 +16,10 @@ void appMain(MwAppView* view, std::vector<std::string> arguments);
 
 // The command-line arguments after the program name, as the runner handed them on.
 const std::vector<std::string>& entryArguments();
+
+// The focus interval that survived the last run and goes on, as start-up settled it; none
+// when there is nothing to resume. The navigation shell (issue #7) resumes it after its first
+// frame.
+const std::optional<ActiveFocusSession>& resumableFocusSession();
 
 }  // namespace melliwax

@@ -11,13 +11,15 @@ namespace melliwax {
 
 namespace {
 
-void logUncaughtError() {
-  const std::string text = errorText(std::current_exception());
+void logUncaughtError() { reportUncaughtError(std::current_exception()); }
+
+}  // namespace
+
+void reportUncaughtError(std::exception_ptr error) {
+  const std::string text = errorText(error);
   std::cerr << "Unhandled exception: " << text << std::endl;
   appFileLogger().error("Unhandled exception", text);
 }
-
-}  // namespace
 
 void installUncaughtErrorHandler() {
   static bool installed = false;

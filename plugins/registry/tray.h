@@ -25,6 +25,9 @@ class Tray {
   virtual ~Tray() = default;
   virtual void setIcon(const std::string& path) = 0;
   virtual void setToolTip(const std::string& text) = 0;
+  // The text shown beside the icon where the desktop supports it; empty for none. A tray
+  // that cannot show one reports itself unavailable for this call.
+  virtual void setTitle(const std::string&) { throw TrayUnavailable("this tray shows no title"); }
   virtual void setContextMenu(const std::vector<TrayMenuItem>& items) = 0;
   virtual void destroy() = 0;
 

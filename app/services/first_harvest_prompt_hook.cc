@@ -1,0 +1,7 @@
+#include "services/first_harvest_prompt_hook.h"
+
+namespace melliwax {
+
+void maybeShowFirstHarvestPrompt() {}
+
+}  // namespace melliwax

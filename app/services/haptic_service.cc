@@ -1,0 +1,10 @@
+#include "services/haptic_service.h"
+
+namespace melliwax {
+
+HapticService& HapticService::instance() {
+  static HapticService service;
+  return service;
+}
+
+}  // namespace melliwax

@@ -1,0 +1,10 @@
+#include "services/notification_service.h"
+
+namespace melliwax {
+
+NotificationService& NotificationService::instance() {
+  static NotificationService service;
+  return service;
+}
+
+}  // namespace melliwax

@@ -1,0 +1,135 @@
+#include "services/portal_screen_idle_inhibitor.h"
+
+#include <gtk/gtk.h>
+
+#include <memory>
+#include <stdexcept>
+
+#include "utils/uncaught_errors.h"
+
+namespace melliwax {
+
+namespace {
+
+constexpr char kPortalName[] = "org.freedesktop.portal.Desktop";
+constexpr char kPortalPath[] = "/org/freedesktop/portal/desktop";
+constexpr char kInhibitInterface[] = "org.freedesktop.portal.Inhibit";
+constexpr char kRequestInterface[] = "org.freedesktop.portal.Request";
+constexpr guint32 kInhibitIdle = 8;
+constexpr char kReason[] = "A focus interval is running";
+
+class InhibitFailed : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct ErrorDeleter {
+  void operator()(GError* error) const { g_error_free(error); }
+};
+using ErrorPtr = std::unique_ptr<GError, ErrorDeleter>;
+
+}  // namespace
+
+PortalScreenIdleInhibitor::PortalScreenIdleInhibitor(GDBusConnection* bus)
+    : bus_(bus != nullptr ? G_DBUS_CONNECTION(g_object_ref(bus)) : nullptr),
+      cancellable_(g_cancellable_new()) {}
+
+PortalScreenIdleInhibitor::~PortalScreenIdleInhibitor() {
+  g_cancellable_cancel(cancellable_);
+  wanted_ = false;
+  pending_ = false;
+  withdraw();
+  g_object_unref(cancellable_);
+  if (bus_ != nullptr) g_object_unref(bus_);
+}
+
+void PortalScreenIdleInhibitor::setInhibited(bool inhibited) {
+  wanted_ = inhibited;
+  reconcile();
+}
+
+void PortalScreenIdleInhibitor::reconcile() {
+  if (pending_) return;  // the answer to the outstanding request reconciles again
+  const bool held = !requestHandle_.empty() || gtkCookie_ != 0;
+  if (wanted_ && !held) {
+    requestFromPortal();
+  } else if (!wanted_ && held) {
+    withdraw();
+  }
+}
+
+GDBusConnection* PortalScreenIdleInhibitor::bus() {
+  if (bus_ == nullptr) {
+    GError* error = nullptr;
+    bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (error != nullptr) g_error_free(error);
+  }
+  return bus_;
+}
+
+void PortalScreenIdleInhibitor::requestFromPortal() {
+  GDBusConnection* connection = bus();
+  if (connection == nullptr) {
+    inhibitWithGtk();
+    return;
+  }
+  GVariantBuilder options;
+  g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
+  g_variant_builder_add(&options, "{sv}", "reason", g_variant_new_string(kReason));
+  pending_ = true;
+  g_dbus_connection_call(connection, kPortalName, kPortalPath, kInhibitInterface, "Inhibit",
+                         g_variant_new("(sua{sv})", "", kInhibitIdle, &options), G_VARIANT_TYPE("(o)"),
+                         G_DBUS_CALL_FLAGS_NONE, -1, cancellable_, &PortalScreenIdleInhibitor::inhibitReplied,
+                         this);
+}
+
+void PortalScreenIdleInhibitor::inhibitReplied(GObject* source, GAsyncResult* result, gpointer data) {
+  GError* rawError = nullptr;
+  GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &rawError);
+  ErrorPtr error(rawError);
+  // A cancelled call means the inhibitor is gone: `data` must not be touched.
+  if (error && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
+  auto* self = static_cast<PortalScreenIdleInhibitor*>(data);
+  self->pending_ = false;
+  if (reply != nullptr) {
+    const gchar* handle = nullptr;
+    g_variant_get(reply, "(&o)", &handle);
+    self->requestHandle_ = handle;
+    g_variant_unref(reply);
+  } else if (self->wanted_) {
+    try {
+      self->inhibitWithGtk();
+    } catch (...) {
+      reportUncaughtError(std::current_exception());
+    }
+  }
+  self->reconcile();
+}
+
+void PortalScreenIdleInhibitor::inhibitWithGtk() {
+  GApplication* application = g_application_get_default();
+  if (application == nullptr || !GTK_IS_APPLICATION(application)) {
+    throw InhibitFailed("no desktop portal answered and there is no GTK application to inhibit idling");
+  }
+  GtkApplication* gtkApplication = GTK_APPLICATION(application);
+  gtkCookie_ = gtk_application_inhibit(gtkApplication, gtk_application_get_active_window(gtkApplication),
+                                       GTK_APPLICATION_INHIBIT_IDLE, kReason);
+  if (gtkCookie_ == 0) throw InhibitFailed("the desktop refused to inhibit idling");
+}
+
+void PortalScreenIdleInhibitor::withdraw() {
+  if (!requestHandle_.empty()) {
+    g_dbus_connection_call(bus(), kPortalName, requestHandle_.c_str(), kRequestInterface, "Close", nullptr,
+                           nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
+    requestHandle_.clear();
+  }
+  if (gtkCookie_ != 0) {
+    if (GApplication* application = g_application_get_default();
+        application && GTK_IS_APPLICATION(application)) {
+      gtk_application_uninhibit(GTK_APPLICATION(application), gtkCookie_);
+    }
+    gtkCookie_ = 0;
+  }
+}
+
+}  // namespace melliwax

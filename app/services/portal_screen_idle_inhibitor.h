@@ -1,0 +1,41 @@
+#pragma once
+
+#include <gio/gio.h>
+
+#include <string>
+
+#include "services/screen_idle_inhibitor.h"
+
+namespace melliwax {
+
+// Screen-idle inhibition through the desktop portal (org.freedesktop.portal.Inhibit on the
+// session bus). When no portal answers, the GTK application's own idle inhibition is used.
+// Calls are asynchronous: switching on and off again before the portal has answered withdraws
+// the request as soon as its handle arrives. Failures are reported as uncaught errors.
+class PortalScreenIdleInhibitor final : public ScreenIdleInhibitor {
+ public:
+  // `bus` is the connection to ask the portal on; null means the session bus.
+  explicit PortalScreenIdleInhibitor(GDBusConnection* bus = nullptr);
+  ~PortalScreenIdleInhibitor() override;
+  PortalScreenIdleInhibitor(const PortalScreenIdleInhibitor&) = delete;
+  PortalScreenIdleInhibitor& operator=(const PortalScreenIdleInhibitor&) = delete;
+
+  void setInhibited(bool inhibited) override;
+
+ private:
+  static void inhibitReplied(GObject* source, GAsyncResult* result, gpointer self);
+  void reconcile();
+  void requestFromPortal();
+  void inhibitWithGtk();
+  void withdraw();
+  GDBusConnection* bus();
+
+  GDBusConnection* bus_ = nullptr;
+  GCancellable* cancellable_ = nullptr;
+  bool wanted_ = false;
+  bool pending_ = false;
+  std::string requestHandle_;  // the portal's request object while it inhibits
+  unsigned gtkCookie_ = 0;     // the GTK inhibition while it is used instead
+};
+
+}  // namespace melliwax

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include "utils/clock.h"
+#include "utils/timers.h"
+
+namespace melliwax {
+
+// A one-second ticker that does not drift: tick k falls at start + k seconds on the monotonic
+// clock, however late the ticks before it ran.
+class SecondTicker {
+ public:
+  SecondTicker(const Clock& clock, TimerFactory& timers) : clock_(clock), timers_(timers) {}
+
+  // Starts counting from now; a running ticker is restarted.
+  void start(std::function<void()> tick);
+  // Cancels the next tick; safe to call from inside a tick.
+  void stop();
+  bool running() const { return next_ != nullptr; }
+
+ private:
+  void scheduleNext();
+
+  const Clock& clock_;
+  TimerFactory& timers_;
+  std::function<void()> tick_;
+  std::chrono::steady_clock::time_point start_;
+  std::int64_t count_ = 0;
+  std::unique_ptr<Timer> next_;
+  std::unique_ptr<Timer> fired_;
+};
+
+}  // namespace melliwax
