@@ -1,5 +1,7 @@
 #include "sqlite_connection.h"
 
+#include <set>
+
 // The key functions of SQLCipher are declared only for codec builds.
 #define SQLITE_HAS_CODEC 1
 #include <sqlcipher/sqlite3.h>
@@ -63,11 +65,17 @@ void Statement::bind(const SqlArgs& args) {
 std::vector<Row> Statement::run() {
   std::vector<Row> rows;
   const int columns = sqlite3_column_count(statement_);
+  // Column names are looked up once; with no name twice in the result, rows are filled
+  // without searching for an earlier column of the same name.
+  std::vector<std::string> names;
+  for (int i = 0; i < columns; ++i) names.emplace_back(sqlite3_column_name(statement_, i));
+  const bool distinctNames = std::set<std::string>(names.begin(), names.end()).size() == names.size();
   for (;;) {
     const int rc = sqlite3_step(statement_);
     if (rc == SQLITE_DONE) break;
     if (rc != SQLITE_ROW) fail("statement failed");
     Row row;
+    row.reserve(columns);
     for (int i = 0; i < columns; ++i) {
       SqlValue value;
       switch (sqlite3_column_type(statement_, i)) {
@@ -86,7 +94,11 @@ std::vector<Row> Statement::run() {
           value = std::string(bytes == nullptr ? "" : bytes, sqlite3_column_bytes(statement_, i));
         }
       }
-      row.set(sqlite3_column_name(statement_, i), std::move(value));
+      if (distinctNames) {
+        row.append(names[i], std::move(value));
+      } else {
+        row.set(names[i], std::move(value));
+      }
     }
     rows.push_back(std::move(row));
   }

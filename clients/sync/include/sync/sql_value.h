@@ -29,6 +29,9 @@ class ValueMap {
   ValueMap(std::initializer_list<Entry> entries);
 
   void set(std::string name, SqlValue value);
+  // Adds a column the caller knows is not in the map yet (no search).
+  void append(std::string name, SqlValue value) { entries_.emplace_back(std::move(name), std::move(value)); }
+  void reserve(std::size_t columns) { entries_.reserve(columns); }
   // The value of a column, or nullptr when the map has no such column.
   const SqlValue* find(std::string_view name) const;
   bool contains(std::string_view name) const { return find(name) != nullptr; }
