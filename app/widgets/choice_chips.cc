@@ -3,7 +3,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
 
-#include "widgets/kit_icon.h"
+#include "widgets/app_icons.h"
 #include "widgets/widget_tree.h"
 
 namespace melliwax {
@@ -18,7 +18,7 @@ ChoiceChips::ChoiceChips(const std::vector<ChipEntry>& entries, int spacing) {
   for (std::size_t i = 0; i < entries.size(); ++i) {
     auto* chip = Gtk::manage(new Gtk::ToggleButton());
     auto* face = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
-    if (entries[i].icon != 0) face->pack_start(*makeKitIcon(entries[i].icon, 18), false, false);
+    if (entries[i].icon != 0) face->pack_start(*makeIcon(entries[i].icon, 18), false, false);
     auto* label = Gtk::manage(new Gtk::Label(entries[i].label));
     label->get_style_context()->add_class("label-large");
     face->pack_start(*label, false, false);

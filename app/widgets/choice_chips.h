@@ -9,7 +9,7 @@
 namespace melliwax {
 
 struct ChipEntry {
-  std::string label;
+  std::string label{};
   char32_t icon = 0;  // none when 0
 };
 

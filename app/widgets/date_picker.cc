@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "widgets/kit_icon.h"
+#include "widgets/app_icons.h"
 #include "widgets/kit_language.h"
 #include "widgets/modal_dialog.h"
 #include "widgets/modal_layer.h"
@@ -14,6 +14,8 @@ namespace melliwax {
 namespace {
 
 using namespace std::chrono;
+
+constexpr char32_t kChevronLeft = 0xe5cb;
 
 constexpr std::array<const char*, 12> kMonths = {"January",   "February", "March",    "April",
                                                  "May",       "June",     "July",     "August",
@@ -72,8 +74,8 @@ DatePickerPanel::DatePickerPanel(year_month_day initial, year_month_day first, y
   monthTitle_.set_xalign(0);
   monthTitle_.get_style_context()->add_class("title-large");
   monthRow->pack_start(monthTitle_, true, true);
-  previous_.add(*makeKitIcon(0xe5cb, 24));
-  next_.add(*makeKitIcon(0xe5cc, 24));
+  previous_.add(*makeIcon(kChevronLeft, 24));
+  next_.add(*makeIcon(AppIcons::chevronRight, 24));
   for (Gtk::Button* arrow : {&previous_, &next_}) {
     arrow->get_style_context()->add_class("kit-icon-button");
     monthRow->pack_start(*arrow, false, false);

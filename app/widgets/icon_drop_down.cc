@@ -2,23 +2,15 @@
 
 #include <cstdio>
 
-#include "widgets/kit_icon.h"
+#include "widgets/app_icons.h"
 #include "widgets/widget_tree.h"
 
 namespace melliwax {
 
 namespace {
 
-Gtk::Label* entryIcon(const DropDownEntry& entry) {
-  auto* icon = makeKitIcon(entry.icon, 22);
-  if (entry.color) {
-    const std::uint32_t argb = *entry.color;
-    Gdk::RGBA rgba;
-    rgba.set_rgba(((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0, (argb & 0xFF) / 255.0,
-                  ((argb >> 24) & 0xFF) / 255.0);
-    icon->override_color(rgba);
-  }
-  return icon;
+Gtk::Widget* entryIcon(const DropDownEntry& entry) {
+  return entry.color ? makeIcon(entry.icon, 22, *entry.color) : makeIcon(entry.icon, 22);
 }
 
 }  // namespace
@@ -29,7 +21,7 @@ IconDropDown::IconDropDown(const Glib::ustring& accessibleName, std::vector<Drop
   setAccessibleName(*this, accessibleName);
   current_.set_hexpand(true);
   field_.pack_start(current_, true, true);
-  field_.pack_end(*makeKitIcon(0xe5cf, 24), false, false);
+  field_.pack_end(*makeIcon(AppIcons::expandMore, 24), false, false);
   add(field_);
 
   popover_.set_relative_to(*this);

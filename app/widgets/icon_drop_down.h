@@ -15,10 +15,10 @@ namespace melliwax {
 
 // One entry of an IconDropDown: a Material icon in its own colour and a one-line text.
 struct DropDownEntry {
-  std::string id;
-  std::string text;
-  char32_t icon = 0;                   // none when 0
-  std::optional<std::uint32_t> color;  // ARGB; the text colour when none
+  std::string id{};
+  std::string text{};
+  char32_t icon = 0;                     // none when 0
+  std::optional<std::uint32_t> color{};  // ARGB; the text colour when none
 };
 
 // A filled, rounded field showing the chosen entry; pressing it opens the list of entries.

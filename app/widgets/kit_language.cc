@@ -1,8 +1,9 @@
 #include "widgets/kit_language.h"
 
+#include "l10n/app_localizations.h"
+
 namespace melliwax {
 
-// English until the localisation resource lands with the look of the app (issue #3).
-bool kitUsesChinese() { return false; }
+bool kitUsesChinese() { return AppLocalizations::isChinese(); }
 
 }  // namespace melliwax

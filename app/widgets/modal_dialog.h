@@ -31,18 +31,18 @@ ModalDialog& showModalDialog(Gtk::Widget& context, std::unique_ptr<Gtk::Widget> 
 enum class DialogActionStyle { text, filled, destructive };
 
 struct DialogAction {
-  std::string label;
-  std::any result;
+  std::string label{};
+  std::any result{};
   DialogActionStyle style = DialogActionStyle::text;
 };
 
 // The usual dialog: a title, a message and/or a body widget, and a row of buttons that each
 // close it with their result.
 struct AlertDialogSpec {
-  std::string title;
-  std::string message;
-  std::unique_ptr<Gtk::Widget> body;
-  std::vector<DialogAction> actions;
+  std::string title{};
+  std::string message{};
+  std::unique_ptr<Gtk::Widget> body{};
+  std::vector<DialogAction> actions{};
   bool centerActions = false;
   bool barrierDismissible = true;
 };

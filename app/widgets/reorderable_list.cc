@@ -2,7 +2,7 @@
 
 #include <gdk/gdkkeysyms.h>
 
-#include "widgets/kit_icon.h"
+#include "widgets/app_icons.h"
 #include "widgets/widget_snapshot.h"
 #include "widgets/widget_tree.h"
 
@@ -175,7 +175,7 @@ Gtk::Widget& makeDragHandle(const Glib::ustring& accessibleName) {
   auto* handle = Gtk::manage(new Gtk::EventBox());
   handle->set_can_focus(true);
   handle->get_style_context()->add_class("kit-drag-handle-icon");
-  handle->add(*makeKitIcon(kit_icons::dragIndicator, 22));
+  handle->add(*makeIcon(AppIcons::dragIndicator, 22));
   handle->set_valign(Gtk::ALIGN_CENTER);
   handle->set_tooltip_text(accessibleName);
   setAccessibleName(*handle, accessibleName);

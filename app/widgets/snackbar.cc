@@ -1,5 +1,6 @@
 #include "widgets/snackbar.h"
 
+#include "widgets/app_icons.h"
 #include "widgets/kit_language.h"
 #include "widgets/widget_tree.h"
 
@@ -29,7 +30,7 @@ Snackbar::Snackbar(const SnackbarSpec& spec) : text_(spec.text) {
   }
   if (spec.persistent) {
     closeButton_.emplace();
-    closeButton_->set_label("\u2715");
+    closeButton_->add(*makeIcon(AppIcons::close, 20));
     closeButton_->get_style_context()->add_class("kit-snackbar-close");
     closeButton_->set_valign(Gtk::ALIGN_CENTER);
     const char* closeName = kitUsesChinese() ? "关闭" : "Close";

@@ -13,16 +13,16 @@
 namespace melliwax {
 
 struct SnackbarAction {
-  std::string label;
-  std::function<void()> run;
+  std::string label{};
+  std::function<void()> run{};
 };
 
 // A short message at the bottom of the window. A persistent message stays until the user
 // closes it (or another message replaces it); any other goes away after `duration`.
 struct SnackbarSpec {
-  std::string text;
+  std::string text{};
   std::chrono::milliseconds duration{4000};
-  std::optional<SnackbarAction> action;
+  std::optional<SnackbarAction> action{};
   bool persistent = false;
 };
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "widgets/kit_icon.h"
+#include "widgets/app_icons.h"
 #include "widgets/widget_tree.h"
 
 namespace melliwax {
@@ -23,7 +23,7 @@ SwipeActionRow::SwipeActionRow(Gtk::Widget& content, SwipeAction action)
 
   auto* face = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2));
   face->set_valign(Gtk::ALIGN_CENTER);
-  if (action_.icon != 0) face->pack_start(*makeKitIcon(action_.icon, 22), false, false);
+  if (action_.icon != 0) face->pack_start(*makeIcon(action_.icon, 22), false, false);
   auto* label = Gtk::manage(new Gtk::Label(action_.label));
   label->get_style_context()->add_class("label-large");
   face->pack_start(*label, false, false);
@@ -75,6 +75,18 @@ SwipeActionRow::SwipeActionRow(Gtk::Widget& content, SwipeAction action)
     settle(offset_ > actionWidth() / 2 ? actionWidth() : 0);
   });
   show_all_children();
+}
+
+void SwipeActionRow::get_preferred_width_vfunc(int& minimum, int& natural) const {
+  content_.get_preferred_width(minimum, natural);
+}
+
+void SwipeActionRow::get_preferred_height_vfunc(int& minimum, int& natural) const {
+  content_.get_preferred_height(minimum, natural);
+}
+
+void SwipeActionRow::get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const {
+  content_.get_preferred_height_for_width(width, minimum, natural);
 }
 
 double SwipeActionRow::actionWidth() const { return get_allocated_width() * kActionFraction; }

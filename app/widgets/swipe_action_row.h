@@ -13,9 +13,9 @@
 namespace melliwax {
 
 struct SwipeAction {
-  std::string label;
+  std::string label{};
   char32_t icon = 0;
-  std::function<void()> run;
+  std::function<void()> run{};
 };
 
 // Wraps a row so that swiping it towards the start side reveals an action over 30 % of its
@@ -33,6 +33,12 @@ class SwipeActionRow : public Gtk::Overlay {
   Gtk::Button& actionButton() { return button_; }
 
   static constexpr double kActionFraction = 0.3;
+
+ protected:
+  // The row is as big as its content (an overlay alone would size by the empty background).
+  void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+  void get_preferred_height_vfunc(int& minimum, int& natural) const override;
+  void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
 
  private:
   double actionWidth() const;
