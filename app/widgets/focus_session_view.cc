@@ -73,6 +73,7 @@ GlassBarButton::GlassBarButton() {
   row_.pack_start(icon_, Gtk::PACK_SHRINK);
   row_.pack_start(label_, Gtk::PACK_SHRINK);
   add(row_);
+  row_.show_all();
 }
 
 void GlassBarButton::setContent(char32_t icon, const std::string& label) {
@@ -191,7 +192,6 @@ void FocusSessionView::update(const FocusViewState& state) {
   }
 
   pauseButton_.set_visible(!state.completed);
-  pauseButton_.get_child()->show_all();
   if (state.running) {
     pauseButton_.setContent(AppIcons::pause, tr("Pause", "暂停"));
   } else {

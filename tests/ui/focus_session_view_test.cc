@@ -1,0 +1,157 @@
+#include "widgets/focus_session_view.h"
+
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+#include <string>
+#include <vector>
+
+#include "fake_clock.h"
+#include "l10n/app_localizations.h"
+#include "ui_events.h"
+
+namespace melliwax {
+namespace {
+
+using testing::pump;
+
+FocusViewState running() {
+  return {.running = true, .soundOff = true, .wingsFlapping = true, .timeText = "24:59", .pauseText = "2:00"};
+}
+FocusViewState paused() {
+  return {.running = false, .soundOff = false, .paused = true, .timeText = "24:30", .pauseText = "1:05"};
+}
+FocusViewState completing() { return {.completed = true, .timeText = "00:00", .pauseText = "2:00"}; }
+FocusViewState completedWaiting() {
+  FocusViewState state = completing();
+  state.showStartBreak = true;
+  return state;
+}
+
+struct StateCase {
+  const char* name;
+  FocusViewState state;
+  AppLanguage language;
+  // Empty: the control is hidden.
+  std::string pauseButton;
+  std::string pauseLine;
+  std::string startBreak;
+  bool timeDimmed;
+  std::string slider;
+};
+
+class FocusSessionViewStateTest : public ::testing::TestWithParam<StateCase> {
+ protected:
+  void TearDown() override { AppLocalizations::setActive(AppLanguage::english); }
+};
+
+TEST_P(FocusSessionViewStateTest, ShowsTheTextsOfTheState) {
+  const StateCase& c = GetParam();
+  AppLocalizations::setActive(c.language);
+  testing::FakeClock clock;
+  FocusSessionView view({[] {}, [] {}, [] {}, [] {}}, clock);
+  view.update(c.state);
+  Gtk::Window window;
+  testing::showInWindow(window, view, 480, 720);
+
+  EXPECT_EQ(view.timeLabel().get_text(), c.state.timeText);
+  EXPECT_EQ(view.timeLabel().get_style_context()->has_class("dimmed"), c.timeDimmed);
+  EXPECT_EQ(view.pauseButton().get_mapped(), !c.pauseButton.empty());
+  if (!c.pauseButton.empty()) {
+    EXPECT_EQ(view.pauseButton().label(), c.pauseButton);
+    EXPECT_EQ(view.pauseButton().get_accessible()->get_name(), c.pauseButton);
+  }
+  EXPECT_EQ(view.pauseLine().get_mapped(), !c.pauseLine.empty());
+  if (!c.pauseLine.empty()) EXPECT_EQ(view.pauseLine().get_text(), c.pauseLine);
+  EXPECT_EQ(view.startBreakButton().get_mapped(), !c.startBreak.empty());
+  if (!c.startBreak.empty()) {
+    EXPECT_EQ(view.startBreakLabel().get_text(), c.startBreak);
+    EXPECT_EQ(view.startBreakButton().get_accessible()->get_name(), c.startBreak);
+  }
+  EXPECT_TRUE(view.exitSlider().get_mapped());
+  EXPECT_EQ(view.exitSlider().label(), c.slider);
+  EXPECT_TRUE(view.soundButton().get_mapped());
+}
+
+constexpr auto en = AppLanguage::english;
+constexpr auto zh = AppLanguage::chinese;
+
+INSTANTIATE_TEST_SUITE_P(
+    States, FocusSessionViewStateTest,
+    ::testing::Values(StateCase{"RunningEnglish", running(), en, "Pause", "", "", false, "Slide to Exit"},
+                      StateCase{"RunningChinese", running(), zh, "暂停", "", "", false, "滑动退出"},
+                      StateCase{"PausedEnglish", paused(), en, "Resume", "Paused · auto-abandon in 1:05", "",
+                                true, "Slide to Exit"},
+                      StateCase{"PausedChinese", paused(), zh, "继续", "暂停中 · 1:05 后自动放弃本次采蜜", "",
+                                true, "滑动退出"},
+                      StateCase{"CompletingEnglish", completing(), en, "", "", "", false, "Slide to Exit"},
+                      StateCase{"CompletedWaitingEnglish", completedWaiting(), en, "", "", "Start Break",
+                                false, "Slide to Exit"},
+                      StateCase{"CompletedWaitingChinese", completedWaiting(), zh, "", "", "开始休息", false,
+                                "滑动退出"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class FocusSessionViewTest : public ::testing::Test {
+ protected:
+  FocusSessionViewTest()
+      : view({[this] { actions.push_back("toggle"); }, [this] { actions.push_back("startBreak"); },
+              [this] { actions.push_back("exit"); }, [this] { actions.push_back("sound"); }},
+             clock) {
+    testing::showInWindow(window, view, 480, 720);
+  }
+
+  testing::FakeClock clock;
+  std::vector<std::string> actions;
+  FocusSessionView view;
+  Gtk::Window window;
+};
+
+TEST_F(FocusSessionViewTest, WingsAlternateEverySecondWhileRunningAndRestWhenPaused) {
+  view.update(running());
+  EXPECT_EQ(view.bee().asset(), "icons/working.svg");
+  clock.advance(std::chrono::seconds(1));
+  EXPECT_EQ(view.bee().asset(), "icons/working_pause.svg");
+  clock.advance(std::chrono::seconds(1));
+  EXPECT_EQ(view.bee().asset(), "icons/working.svg");
+
+  view.update(paused());
+  EXPECT_EQ(view.bee().asset(), "icons/working_pause.svg");
+  EXPECT_EQ(clock.pendingTimers(), 0u);
+  clock.advance(std::chrono::seconds(3));
+  EXPECT_EQ(view.bee().asset(), "icons/working_pause.svg");
+}
+
+TEST_F(FocusSessionViewTest, ControlsRunTheirActions) {
+  view.update(running());
+  pump();
+  view.pauseButton().clicked();
+  view.soundButton().clicked();
+  view.update(completedWaiting());
+  pump();
+  view.startBreakButton().clicked();
+  testing::Pointer().drag(view.exitSlider(), 29, 28, 29 + 300, 28);
+  pump();
+  EXPECT_EQ(actions, (std::vector<std::string>{"toggle", "sound", "startBreak", "exit"}));
+}
+
+TEST_F(FocusSessionViewTest, GeometryOfTheControls) {
+  view.update(completedWaiting());
+  pump();
+  EXPECT_EQ(view.bee().get_allocated_width(), 160);
+  EXPECT_EQ(view.bee().get_allocated_height(), 160);
+  EXPECT_EQ(view.startBreakButton().get_allocated_width(), 240);
+  EXPECT_EQ(view.startBreakButton().get_allocated_height(), 56);
+  EXPECT_EQ(view.exitSlider().get_allocated_width(), 240);
+  EXPECT_EQ(view.exitSlider().get_allocated_height(), 56);
+  int x = 0;
+  int y = 0;
+  view.exitSlider().translate_coordinates(view, 0, 0, x, y);
+  EXPECT_EQ(y + 56, view.get_allocated_height() - 32);
+  EXPECT_EQ(x, (view.get_allocated_width() - 240) / 2);
+  view.soundButton().translate_coordinates(view, 0, 0, x, y);
+  EXPECT_EQ(x, 16);
+  EXPECT_EQ(y, 16);
+}
+
+}  // namespace
+}  // namespace melliwax
