@@ -13,6 +13,7 @@
 #include "focus_page_fixture.h"
 #include "pages/break_session_page.h"
 #include "theme/app_theme.h"
+#include "theme/font_loader.h"
 #include "ui_events.h"
 #include "widgets/png_render.h"
 
@@ -29,6 +30,7 @@ struct Rgb {
 class FocusScreenshotsTest : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
+    ASSERT_TRUE(loadAppFonts());
     AppTheme::apply(GetParam());
     if (const char* dir = std::getenv("MELLIWAX_SCREENSHOT_DIR")) {
       directory_ = dir;
@@ -63,6 +65,8 @@ class FocusScreenshotsTest : public ::testing::TestWithParam<bool> {
 
 TEST_P(FocusScreenshotsTest, FocusPageStates) {
   testing::FocusPageFixture fixture(800, 600);
+  fixture.preferences.setBool(preference::kWhiteNoiseEnabled, true);
+  fixture.preferences.setString(preference::kWhiteNoise, "Forest");
   FocusSessionPage& page = fixture.open(fixture.inputs(25, false));
   fixture.garden.clock.advance(seconds(73));
   const Rgb running = shoot(fixture, "focus-running");
@@ -73,7 +77,6 @@ TEST_P(FocusScreenshotsTest, FocusPageStates) {
   shoot(fixture, "focus-paused");
 
   testing::sendKey(page, GDK_KEY_space);
-  fixture.preferences.setBool(preference::kWhiteNoiseEnabled, true);
   page.view().soundButton().clicked();
   pump(400);
   shoot(fixture, "focus-sound-sheet");
