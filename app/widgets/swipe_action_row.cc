@@ -21,8 +21,9 @@ SwipeActionRow::SwipeActionRow(Gtk::Widget& content, SwipeAction action)
   background_.get_style_context()->add_class("kit-swipe-background");
   add(background_);
 
-  auto* face = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_VERTICAL, 2));
+  auto* face = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 6));
   face->set_valign(Gtk::ALIGN_CENTER);
+  face->set_halign(Gtk::ALIGN_CENTER);
   if (action_.icon != 0) face->pack_start(*makeIcon(action_.icon, 22), false, false);
   auto* label = Gtk::manage(new Gtk::Label(action_.label));
   label->get_style_context()->add_class("label-large");
@@ -75,6 +76,7 @@ SwipeActionRow::SwipeActionRow(Gtk::Widget& content, SwipeAction action)
     settle(offset_ > actionWidth() / 2 ? actionWidth() : 0);
   });
   show_all_children();
+  setOffset(0);
 }
 
 void SwipeActionRow::get_preferred_width_vfunc(int& minimum, int& natural) const {
@@ -91,6 +93,8 @@ void SwipeActionRow::get_preferred_height_for_width_vfunc(int width, int& minimu
 
 double SwipeActionRow::actionWidth() const { return get_allocated_width() * kActionFraction; }
 
+void SwipeActionRow::open() { settle(actionWidth()); }
+
 void SwipeActionRow::close() { settle(0); }
 
 void SwipeActionRow::settle(double to) {
@@ -101,6 +105,9 @@ void SwipeActionRow::settle(double to) {
 
 void SwipeActionRow::setOffset(double offset) {
   offset_ = offset;
+  // Hidden while closed, so no red shows around the content's rounded corners.
+  background_.set_opacity(offset_ > 0 ? 1 : 0);
+  button_.set_opacity(offset_ > 0 ? 1 : 0);
   queue_resize();
 }
 

@@ -29,6 +29,7 @@ class SwipeActionRow : public Gtk::Overlay {
   bool isOpen() const { return offset_ > 0; }
   // How much of the action shows, in pixels.
   double revealedWidth() const { return offset_; }
+  void open();
   void close();
   Gtk::Button& actionButton() { return button_; }
 

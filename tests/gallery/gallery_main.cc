@@ -234,6 +234,13 @@ int main(int argc, char** argv) {
   std::unique_ptr<OverlayHost> host;
   app->signal_activate().connect([&] {
     AppTheme::apply(dark);
+    // The rows of the demo list are cards of their own, opaque over the swipe action.
+    auto rowStyle = Gtk::CssProvider::create();
+    rowStyle->load_from_data(
+        ".gallery-row { background-color: @surface_container_low; border-radius: 16px; padding: 10px 12px; }"
+        ".gallery-accent { color: @primary; }");
+    Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), rowStyle,
+                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
     window = new Gtk::Window();
     window->set_title("melliwax kit gallery");
     window->set_default_size(980, 860);
@@ -261,6 +268,7 @@ int main(int argc, char** argv) {
           if (show == "dropdown") gallery->dropDown_->clicked();
           if (show == "slider") gallery->slider_->grab_focus();
           if (show == "page") openPage(*navigator);
+          gallery->swipedRow_->open();
         },
         300);
   });
