@@ -1,20 +1,86 @@
 #include "my_app.h"
 
-#include <gtkmm/label.h>
+#include <gdkmm/screen.h>
+#include <gtkmm/stylecontext.h>
+
+#include "l10n/app_localizations.h"
+#include "onboarding_gate.h"
+#include "theme/app_theme.h"
+#include "tray_setup.h"
+#include "widgets/shell_stylesheet.h"
 
 namespace melliwax {
 
-MyApp::MyApp() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12) {
-  set_valign(Gtk::ALIGN_CENTER);
-  set_halign(Gtk::ALIGN_CENTER);
-  auto* title = Gtk::make_managed<Gtk::Label>();
-  title->set_markup("<span size='xx-large' weight='bold' foreground='#F2C94C'>melliwax</span>");
-  auto* notice = Gtk::make_managed<Gtk::Label>();
-  notice->set_markup(
-      "<span foreground='#FFFFFF'>The timer, gardens and hive arrive with the navigation shell.</span>");
-  pack_start(*title, Gtk::PACK_SHRINK);
-  pack_start(*notice, Gtk::PACK_SHRINK);
-  show_all_children();
+MyApp::Services MyApp::Services::shared() {
+  return {ThemeStore::instance(), LocaleStore::instance(), SystemAppearance::instance(), [] { quitApp(); },
+          [](const std::optional<ActiveFocusSession>& resumable) {
+            return std::make_unique<OnboardingGate>(resumable);
+          }};
+}
+
+MyApp::MyApp(std::optional<ActiveFocusSession> resumable) : MyApp(std::move(resumable), Services::shared()) {}
+
+MyApp::MyApp(std::optional<ActiveFocusSession> resumable, Services services)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
+      services_(std::move(services)),
+      // Theme and language are in place before the first page is built.
+      home_((applyTheme(), applyLanguage(), services_.home(resumable))),
+      navigator_(*home_),
+      host_(navigator_) {
+  pack_start(host_, Gtk::PACK_EXPAND_WIDGET);
+  connections_ += services_.themes.mode().signalChanged().connect([this](const ThemeMode&) { applyTheme(); });
+  connections_ += services_.appearance.signalChanged().connect([this] {
+    if (services_.themes.mode().value() == ThemeMode::system) applyTheme();
+  });
+  connections_ += services_.locales.locale().signalChanged().connect(
+      [this](const LocaleStore::Choice&) { applyLanguage(); });
+  connections_ += signal_hierarchy_changed().connect([this](Gtk::Widget*) { attachToWindow(); });
+  show_all();
+}
+
+void MyApp::applyTheme() {
+  bool dark = false;
+  switch (services_.themes.mode().value()) {
+    case ThemeMode::dark:
+      dark = true;
+      break;
+    case ThemeMode::light:
+      dark = false;
+      break;
+    case ThemeMode::system:
+      dark = services_.appearance.prefersDark();
+      break;
+  }
+  if (!shellStyle_) {
+    shellStyle_ = Gtk::CssProvider::create();
+    Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), shellStyle_,
+                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  }
+  AppTheme::apply(dark);
+  shellStyle_->load_from_data(shellStylesheet(dark));
+}
+
+void MyApp::applyLanguage() {
+  AppLocalizations::setActive(effectiveLanguage(services_.locales.locale().value()));
+}
+
+void MyApp::attachToWindow() {
+  auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+  if (window == window_) return;
+  windowConnections_.clear();
+  window_ = window;
+  if (window_ == nullptr) return;
+  windowConnections_ +=
+      window_->signal_key_press_event().connect(sigc::mem_fun(*this, &MyApp::onKeyPress), false);
+}
+
+bool MyApp::onKeyPress(GdkEventKey* event) {
+  const auto modifiers = event->state & gtk_accelerator_get_default_mod_mask();
+  if (modifiers == GDK_CONTROL_MASK && (event->keyval == GDK_KEY_q || event->keyval == GDK_KEY_Q)) {
+    services_.quit();
+    return true;
+  }
+  return false;
 }
 
 }  // namespace melliwax

@@ -1,14 +1,60 @@
 #pragma once
 
 #include <gtkmm/box.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/window.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "services/active_focus_store.h"
+#include "services/locale_store.h"
+#include "services/theme_store.h"
+#include "theme/system_appearance.h"
+#include "utils/observable.h"
+#include "widgets/navigator.h"
+#include "widgets/overlay_host.h"
 
 namespace melliwax {
 
-// The application root. Until the onboarding gate and the navigation shell arrive
-// (issue #7) it only says so.
+// The application root: applies the theme mode (light, dark or the desktop's) and the
+// language (the stored one or the environment's) and holds the onboarding gate under the
+// window's navigator and overlay host. Ctrl+Q anywhere in the window quits in order.
 class MyApp : public Gtk::Box {
  public:
-  MyApp();
+  struct Services {
+    ThemeStore& themes;
+    LocaleStore& locales;
+    SystemAppearance& appearance;
+    std::function<void()> quit;
+    // The home page under the navigator (the onboarding gate).
+    std::function<std::unique_ptr<Gtk::Widget>(const std::optional<ActiveFocusSession>&)> home;
+
+    static Services shared();
+  };
+
+  explicit MyApp(std::optional<ActiveFocusSession> resumable);
+  MyApp(std::optional<ActiveFocusSession> resumable, Services services);
+
+  Gtk::Widget& home() { return *home_; }
+  Navigator& navigator() { return navigator_; }
+
+ private:
+  void applyTheme();
+  void applyLanguage();
+  void attachToWindow();
+  bool onKeyPress(GdkEventKey* event);
+
+  Services services_;
+  // Set up before the home page, which is built after the theme is applied.
+  Glib::RefPtr<Gtk::CssProvider> shellStyle_;
+  std::unique_ptr<Gtk::Widget> home_;
+  Navigator navigator_;
+  OverlayHost host_;
+  Gtk::Window* window_ = nullptr;
+  ConnectionSet windowConnections_;
+  ConnectionSet connections_;
 };
 
 }  // namespace melliwax

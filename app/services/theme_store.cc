@@ -1,0 +1,42 @@
+#include "services/theme_store.h"
+
+namespace melliwax {
+
+ThemeStore& ThemeStore::instance() {
+  static ThemeStore store(TimerSettingsStore::instance());
+  return store;
+}
+
+ThemeStore::ThemeStore(TimerSettingsStore& settings) : settings_(settings) {}
+
+ThemeMode ThemeStore::parse(const std::string* stored) {
+  if (stored == nullptr) return ThemeMode::system;
+  if (*stored == "light") return ThemeMode::light;
+  if (*stored == "dark") return ThemeMode::dark;
+  return ThemeMode::system;
+}
+
+std::string_view ThemeStore::storedForm(ThemeMode mode) {
+  switch (mode) {
+    case ThemeMode::light:
+      return "light";
+    case ThemeMode::dark:
+      return "dark";
+    case ThemeMode::system:
+      break;
+  }
+  return "system";
+}
+
+void ThemeStore::load() {
+  const auto settings = settings_.load();
+  const auto found = settings.find(timer_setting::kThemeMode);
+  mode_.set(parse(found == settings.end() ? nullptr : &found->second));
+}
+
+void ThemeStore::setMode(ThemeMode mode) {
+  mode_.set(mode);
+  settings_.saveAll({{timer_setting::kThemeMode, std::string(storedForm(mode))}});
+}
+
+}  // namespace melliwax

@@ -1,0 +1,183 @@
+#include "widgets/app_shell.h"
+
+#include <glibmm/main.h>
+
+#include "pages/focus_session_page.h"
+#include "pages/placeholder_page.h"
+#include "pages/timer_page.h"
+#include "services/daily_reminder.h"
+#include "services/focus_session_launch.h"
+#include "tray_setup.h"
+
+namespace melliwax {
+
+namespace {
+
+template <typename T>
+T* facility(T& (plugins::PluginRegistry::*get)() const) {
+  try {
+    return &(plugins::PluginRegistry::instance().*get)();
+  } catch (const plugins::FacilityMissing&) {
+    return nullptr;
+  }
+}
+
+std::unique_ptr<Gtk::Widget> buildSharedPage(int index) {
+  switch (index) {
+    case 0:
+      return std::make_unique<TimerPage>();
+    case 1:
+      // The garden page arrives in a later issue.
+      return std::make_unique<PlaceholderPage>("The Garden page arrives in a later version.",
+                                               "花园页面将在后续版本中提供。");
+    case 2:
+      // The storage page arrives in a later issue.
+      return std::make_unique<PlaceholderPage>("The Storage page arrives in a later version.",
+                                               "统计页面将在后续版本中提供。");
+    default:
+      // The profile page arrives in a later issue.
+      return std::make_unique<PlaceholderPage>("The Profile page arrives in a later version.",
+                                               "我的页面将在后续版本中提供。");
+  }
+}
+
+}  // namespace
+
+AppShell::Services AppShell::Services::shared() {
+  return {UserStore::instance(),
+          LocaleStore::instance(),
+          AnalyticsService::instance(),
+          WindowService::instance(),
+          [] { return facility(&plugins::PluginRegistry::windowManager); },
+          [] { return facility(&plugins::PluginRegistry::tray); },
+          [](LocaleStore::Choice language) { melliwax::initTray(language); },
+          [] { quitApp(); },
+          [](AppLanguage) { melliwax::syncDailyReminder(); },
+          &buildSharedPage,
+          [](Gtk::Widget& shell, const ActiveFocusSession& session) {
+            FocusPageOpener opener(shell);
+            resumeFocusSession(opener, session);
+          }};
+}
+
+AppShell::AppShell(std::optional<ActiveFocusSession> resumable, int selectedIndex)
+    : AppShell(std::move(resumable), Services::shared(), selectedIndex) {}
+
+AppShell::AppShell(std::optional<ActiveFocusSession> resumable, Services services, int selectedIndex)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
+      resumable_(std::move(resumable)),
+      services_(std::move(services)),
+      selectedIndex_(selectedIndex) {
+  get_style_context()->add_class("app-shell");
+  pack_start(layout_, Gtk::PACK_EXPAND_WIDGET);
+  buildPages();
+  connections_ += layout_.signalItemTapped().connect([this](int index) { onItemTapped(index); });
+
+  lifecycle_ = std::make_unique<WindowLifecycle>(*this, [this](bool resumed) {
+    if (!resumed) services_.analytics.flush();
+  });
+  if (auto* window = services_.windowManager()) {
+    connections_ += window->signalClose().connect([this] { onWindowClose(); });
+    connections_ += window->signalLeaveFullScreen().connect([this] { onWindowLeaveFullScreen(); });
+  }
+  if (auto* tray = services_.tray()) {
+    connections_ += tray->signalLeftClick().connect([this] { services_.windowService.showAndActivate(); });
+    connections_ +=
+        tray->signalMenuItemClicked().connect([this](const std::string& key) { onTrayMenuItemClicked(key); });
+  }
+  connections_ += services_.locales.locale().signalChanged().connect(
+      [this](const LocaleStore::Choice& language) { onLocaleChanged(language); });
+  connections_ += services_.users.userIdChanges().signalChanged().connect(
+      [this](const std::string&) { later([this] { onUserChanged(); }); });
+  connections_ += AppLocalizations::signalChanged().connect([this] { onLanguageContextChanged(); });
+  onLanguageContextChanged();
+  maybeResumeFocus();
+  show_all_children();
+}
+
+AppShell::~AppShell() { *alive_ = false; }
+
+void AppShell::later(std::function<void()> action) {
+  const auto alive = alive_;
+  Glib::signal_idle().connect_once([alive, action = std::move(action)] {
+    if (*alive) action();
+  });
+}
+
+void AppShell::buildPages() {
+  const std::string userId = services_.users.userId();
+  std::array<std::unique_ptr<Gtk::Widget>, 4> pages;
+  for (int index = 0; index < 4; ++index) {
+    pages[index] = services_.buildPage(index);
+    pages[index]->set_name(shellDestinations()[index].keyPrefix + userId);
+  }
+  layout_.setPages(std::move(pages));
+  layout_.setSelectedIndex(selectedIndex_);
+}
+
+void AppShell::onItemTapped(int index) {
+  selectedIndex_ = index;
+  layout_.setSelectedIndex(index);
+}
+
+void AppShell::onUserChanged() { buildPages(); }
+
+void AppShell::onLocaleChanged(const LocaleStore::Choice& language) { services_.initTray(language); }
+
+void AppShell::onLanguageContextChanged() {
+  const AppLanguage language = AppLocalizations::active();
+  if (lastLanguage_ == language) return;
+  const bool first = !lastLanguage_;
+  lastLanguage_ = language;
+  services_.syncDailyReminder(language);
+  if (first) return;
+  layout_.relabel();
+  // The pages are built again in the new language; a page may be handling the tap that
+  // changed it, so this waits for the main loop.
+  later([this] { buildPages(); });
+}
+
+void AppShell::onWindowClose() {
+  auto* window = services_.windowManager();
+  if (window == nullptr) return;
+  if (window->isFullScreen()) {
+    hideAfterLeavingFullScreen_ = true;
+    window->setFullScreen(false);
+  } else {
+    window->hide();
+  }
+}
+
+void AppShell::onWindowLeaveFullScreen() {
+  if (!hideAfterLeavingFullScreen_) return;
+  hideAfterLeavingFullScreen_ = false;
+  if (auto* window = services_.windowManager()) window->hide();
+}
+
+void AppShell::onTrayMenuItemClicked(const std::string& key) {
+  if (key == "show") {
+    services_.windowService.showAndActivate();
+  } else if (key == "quit") {
+    services_.quit();
+  }
+}
+
+void AppShell::maybeResumeFocus() {
+  if (!resumable_) return;
+  // After the shell's first frame has been drawn.
+  auto firstFrame = std::make_shared<sigc::connection>();
+  *firstFrame = signal_draw().connect(
+      [this, firstFrame](const Cairo::RefPtr<Cairo::Context>&) {
+        firstFrame->disconnect();
+        later([this] {
+          if (get_toplevel() != nullptr && get_toplevel()->get_is_toplevel()) {
+            services_.resumeFocus(*this, *resumable_);
+          }
+        });
+        return false;
+      },
+      true);
+  connections_ += *firstFrame;
+}
+
+}  // namespace melliwax
