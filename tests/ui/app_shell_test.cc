@@ -1,0 +1,232 @@
+#include "widgets/app_shell.h"
+
+#include <gtest/gtest.h>
+#include <gtkmm/label.h>
+#include <gtkmm/window.h>
+
+#include <sstream>
+
+#include "fake_clock.h"
+#include "fake_platform.h"
+#include "temp_database.h"
+#include "ui_events.h"
+
+namespace melliwax {
+namespace {
+
+using testing::FakeClock;
+using testing::FakeTray;
+using testing::FakeWindowManager;
+using testing::TempAppDatabase;
+using testing::TempDir;
+
+class CountingUploader final : public AnalyticsUploader {
+ public:
+  explicit CountingUploader(int& uploaded) : uploaded_(uploaded) {}
+  void insert(const nlohmann::json& rows, std::function<void(std::exception_ptr)> done) override {
+    uploaded_ += static_cast<int>(rows.size());
+    done(nullptr);
+  }
+
+ private:
+  int& uploaded_;
+};
+
+class AppShellTest : public ::testing::Test {
+ protected:
+  AppShellTest() {
+    UserStore::instance().load();
+    analytics_.init();
+  }
+  ~AppShellTest() override { AppLocalizations::setActive(AppLanguage::english); }
+
+  AppShell::Services services() {
+    return {
+        UserStore::instance(),
+        locales_,
+        analytics_,
+        windowService_,
+        [this] { return &window_; },
+        [this]() -> plugins::Tray* { return withTray_ ? &tray_ : nullptr; },
+        [this](LocaleStore::Choice language) { trayLanguages_.push_back(language); },
+        [this] { ++quits_; },
+        [this](AppLanguage language) { reminderLanguages_.push_back(language); },
+        [this](int index) {
+          ++pagesBuilt_;
+          return std::make_unique<Gtk::Label>("page " + std::to_string(index));
+        },
+        [this](Gtk::Widget&, const ActiveFocusSession& session) { resumed_.push_back(session.workMinutes); }};
+  }
+
+  std::string pageText(AppShell& shell, int index) {
+    return dynamic_cast<Gtk::Label*>(shell.layout().page(index))->get_text();
+  }
+
+  TempDir directory_;
+  TempAppDatabase database_{directory_.path()};
+  TimerSettingsStore settings_{database_.database};
+  LocaleStore locales_{settings_};
+  FakeClock clock_;
+  std::ostringstream console_;
+  int uploaded_ = 0;
+  AnalyticsService analytics_{[this] {
+                                DesktopAnalyticsSink::Config config;
+                                config.uploader = std::make_unique<CountingUploader>(uploaded_);
+                                config.deviceId = [] { return std::string("device-1"); };
+                                return std::make_unique<DesktopAnalyticsSink>(std::move(config), clock_,
+                                                                              clock_);
+                              },
+                              console_};
+  FakeWindowManager window_;
+  FakeTray tray_;
+  bool withTray_ = true;
+  WindowService windowService_{[this]() -> plugins::WindowManager& { return window_; }};
+  std::vector<LocaleStore::Choice> trayLanguages_;
+  std::vector<AppLanguage> reminderLanguages_;
+  std::vector<std::int64_t> resumed_;
+  int quits_ = 0;
+  int pagesBuilt_ = 0;
+};
+
+TEST_F(AppShellTest, SidebarSelectsAmongFourLivePagesKeyedByTheUser) {
+  AppShell shell(std::nullopt, services());
+  const std::string user = UserStore::instance().userId();
+  ASSERT_FALSE(user.empty());
+  const std::vector<std::string> labels = {"Timer", "Garden", "Storage", "Profile"};
+  const std::vector<std::string> keys = {"timer-", "garden-", "storage-", "profile-"};
+  for (int index = 0; index < 4; ++index) {
+    EXPECT_EQ(shell.layout().item(index).get_accessible()->get_name(), labels[index]);
+    EXPECT_EQ(shell.layout().page(index)->get_name(), keys[index] + user);
+  }
+  EXPECT_EQ(shell.layout().visiblePage(), shell.layout().page(0));
+  EXPECT_TRUE(shell.layout().item(0).get_style_context()->has_class("selected"));
+
+  Gtk::Widget* storage = shell.layout().page(2);
+  shell.layout().item(2).clicked();
+  shell.layout().item(1).clicked();
+  shell.layout().item(2).clicked();
+  EXPECT_EQ(shell.selectedIndex(), 2);
+  EXPECT_EQ(shell.layout().visiblePage(), storage) << "switching keeps the pages alive";
+  EXPECT_TRUE(shell.layout().item(2).get_style_context()->has_class("selected"));
+  EXPECT_FALSE(shell.layout().item(0).get_style_context()->has_class("selected"));
+  EXPECT_EQ(pagesBuilt_, 4);
+}
+
+TEST_F(AppShellTest, AChangeOfUserRebuildsThePagesAndKeepsTheSelection) {
+  AppShell shell(std::nullopt, services());
+  shell.layout().item(3).clicked();
+  auto& userIds = UserStore::instance().userIdChanges();
+  const std::string device = userIds.value();
+  userIds.set("account-42");
+  EXPECT_TRUE(testing::runUntil([&] { return pagesBuilt_ == 8; }));
+  EXPECT_EQ(shell.layout().page(0)->get_name(), "timer-account-42");
+  EXPECT_EQ(shell.layout().page(3)->get_name(), "profile-account-42");
+  EXPECT_EQ(shell.selectedIndex(), 3);
+  EXPECT_EQ(shell.layout().visiblePage(), shell.layout().page(3));
+  userIds.set(device);
+  EXPECT_TRUE(testing::runUntil([&] { return pagesBuilt_ == 12; }));
+}
+
+TEST_F(AppShellTest, CloseHidesTheWindowAndInFullScreenLeavesItFirst) {
+  AppShell shell(std::nullopt, services());
+  window_.requestClose();
+  EXPECT_EQ(window_.calls, std::vector<std::string>{"hide"});
+  EXPECT_FALSE(window_.visible);
+
+  window_.calls.clear();
+  window_.visible = true;
+  window_.fullScreen = true;
+  window_.requestClose();
+  EXPECT_EQ(window_.calls, std::vector<std::string>{"setFullScreen(false)"});
+  EXPECT_TRUE(shell.hideAfterLeavingFullScreen());
+  window_.leaveFullScreen();
+  EXPECT_EQ(window_.calls, (std::vector<std::string>{"setFullScreen(false)", "hide"}));
+  EXPECT_FALSE(shell.hideAfterLeavingFullScreen());
+
+  // Leaving full screen without a close request keeps the window.
+  window_.calls.clear();
+  window_.visible = true;
+  window_.leaveFullScreen();
+  EXPECT_TRUE(window_.calls.empty());
+  EXPECT_EQ(quits_, 0);
+}
+
+TEST_F(AppShellTest, TrayClicksShowTheWindowAndQuitQuits) {
+  AppShell shell(std::nullopt, services());
+  window_.visible = false;
+  window_.minimized = true;
+  tray_.choose("show");
+  EXPECT_EQ(window_.calls, (std::vector<std::string>{"restore", "show", "focus"}));
+  window_.calls.clear();
+  window_.visible = false;
+  tray_.leftClick();
+  EXPECT_EQ(window_.calls, (std::vector<std::string>{"show", "focus"}));
+  window_.calls.clear();
+  tray_.choose("settings");
+  EXPECT_TRUE(window_.calls.empty());
+  EXPECT_EQ(quits_, 0);
+  tray_.choose("quit");
+  EXPECT_EQ(quits_, 1);
+}
+
+TEST_F(AppShellTest, WithoutATrayTheWindowEventsStillWork) {
+  withTray_ = false;
+  AppShell shell(std::nullopt, services());
+  window_.requestClose();
+  EXPECT_FALSE(window_.visible);
+}
+
+TEST_F(AppShellTest, LanguageChangesRelabelTheSidebarTheTrayAndTheReminder) {
+  AppLocalizations::setActive(AppLanguage::english);
+  AppShell shell(std::nullopt, services());
+  EXPECT_EQ(reminderLanguages_, std::vector<AppLanguage>{AppLanguage::english}) << "first build";
+
+  locales_.setLocale(AppLanguage::chinese);
+  EXPECT_EQ(trayLanguages_, std::vector<LocaleStore::Choice>{AppLanguage::chinese});
+  AppLocalizations::setActive(AppLanguage::chinese);
+  EXPECT_EQ(reminderLanguages_, (std::vector<AppLanguage>{AppLanguage::english, AppLanguage::chinese}));
+  EXPECT_EQ(shell.layout().item(0).get_accessible()->get_name(), "计时");
+  EXPECT_EQ(shell.layout().item(3).get_accessible()->get_name(), "我的");
+  EXPECT_TRUE(testing::runUntil([&] { return pagesBuilt_ == 8; })) << "pages are built in the new language";
+
+  // Following the system again, which is English here: the tray follows the stored choice,
+  // the reminder the language in effect; an unchanged language schedules nothing new.
+  locales_.setLocale(std::nullopt);
+  EXPECT_EQ(trayLanguages_.back(), std::nullopt);
+  AppLocalizations::setActive(AppLanguage::chinese);
+  EXPECT_EQ(reminderLanguages_.size(), 2u);
+}
+
+TEST_F(AppShellTest, HidingTheWindowFlushesUsageEvents) {
+  Gtk::Window window;
+  AppShell shell(std::nullopt, services());
+  testing::showInWindow(window, shell, 1000, 700);
+  analytics_.logDailyGoalSet(5);
+  testing::pump();
+  EXPECT_EQ(uploaded_, 0) << "nothing is sent while the window is shown";
+  window.hide();
+  EXPECT_TRUE(testing::runUntil([&] { return uploaded_ == 1; }));
+}
+
+TEST_F(AppShellTest, AResumableSessionIsResumedOnceAfterTheFirstFrame) {
+  for (const bool withSession : {true, false}) {
+    resumed_.clear();
+    std::optional<ActiveFocusSession> session;
+    if (withSession) {
+      session = ActiveFocusSession{};
+      session->workMinutes = 40;
+    }
+    Gtk::Window window;
+    AppShell shell(session, services());
+    testing::pump();
+    EXPECT_TRUE(resumed_.empty()) << "nothing before the first frame";
+    testing::showInWindow(window, shell, 1000, 700);
+    testing::pump(200);
+    shell.queue_draw();
+    testing::pump(200);
+    EXPECT_EQ(resumed_, withSession ? std::vector<std::int64_t>{40} : std::vector<std::int64_t>{});
+  }
+}
+
+}  // namespace
+}  // namespace melliwax

@@ -1,0 +1,160 @@
+#include "my_app.h"
+
+#include <gtest/gtest.h>
+#include <gtkmm/label.h>
+
+#include "dbus_test_peer.h"
+#include "l10n/app_localizations.h"
+#include "temp_database.h"
+#include "theme/theme_state.h"
+#include "ui_events.h"
+
+namespace melliwax {
+namespace {
+
+using testing::DbusTestPeer;
+using testing::TempAppDatabase;
+using testing::TempDir;
+
+constexpr char kPortalXml[] = R"xml(<node>
+  <interface name="org.freedesktop.portal.Settings">
+    <method name="Read">
+      <arg name="namespace" type="s" direction="in"/><arg name="key" type="s" direction="in"/>
+      <arg name="value" type="v" direction="out"/>
+    </method>
+  </interface>
+</node>)xml";
+
+// A desktop portal whose colour scheme the test sets.
+struct FakePortal {
+  explicit FakePortal(std::uint32_t scheme) : scheme(scheme) {
+    peer.serve("org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop", kPortalXml,
+               [this](const std::string&, GVariant* parameters) -> GVariant* {
+                 const gchar* ns = nullptr;
+                 const gchar* key = nullptr;
+                 g_variant_get(parameters, "(&s&s)", &ns, &key);
+                 reads.push_back(std::string(ns) + " " + key);
+                 // Older portals wrap the value once more.
+                 return g_variant_new("(v)", g_variant_new_variant(g_variant_new_uint32(this->scheme)));
+               });
+  }
+  void change(std::uint32_t value) {
+    scheme = value;
+    g_dbus_connection_emit_signal(
+        peer.connection(), nullptr, "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings",
+        "SettingChanged",
+        g_variant_new("(ssv)", "org.freedesktop.appearance", "color-scheme", g_variant_new_uint32(value)),
+        nullptr);
+  }
+
+  DbusTestPeer peer;
+  std::uint32_t scheme;
+  std::vector<std::string> reads;
+};
+
+class MyAppTest : public ::testing::Test {
+ protected:
+  ~MyAppTest() override { AppLocalizations::setActive(AppLanguage::english); }
+
+  MyApp::Services services(SystemAppearance& appearance) {
+    return {themes_, locales_, appearance, [this] { ++quits_; },
+            [](const std::optional<ActiveFocusSession>&) { return std::make_unique<Gtk::Label>("home"); }};
+  }
+
+  TempDir directory_;
+  TempAppDatabase database_{directory_.path()};
+  TimerSettingsStore settings_{database_.database};
+  ThemeStore themes_{settings_};
+  LocaleStore locales_{settings_};
+  SystemAppearance idleAppearance_;
+  int quits_ = 0;
+};
+
+TEST(SystemAppearanceRules, PortalAndGtkFallback) {
+  EXPECT_EQ(SystemAppearance::portalPreference(0), std::nullopt);
+  EXPECT_EQ(SystemAppearance::portalPreference(1), true);
+  EXPECT_EQ(SystemAppearance::portalPreference(2), false);
+  EXPECT_EQ(SystemAppearance::portalPreference(3), std::nullopt);
+  const std::vector<std::tuple<bool, std::string, bool>> cases = {
+      {false, "Adwaita", false}, {false, "Adwaita-dark", true}, {false, "Yaru-Dark", true},
+      {true, "Adwaita", true},   {false, "darkness", false},    {false, "", false}};
+  for (const auto& [preferDark, name, expected] : cases) {
+    EXPECT_EQ(SystemAppearance::gtkPrefersDark(preferDark, name), expected) << name;
+  }
+}
+
+TEST_F(MyAppTest, TheThemeModeSetsIsDarkAndSystemFollowsThePortal) {
+  FakePortal portal(1);
+  SystemAppearance appearance;
+  bool ready = false;
+  appearance.start([&ready] { ready = true; }, portal.peer.connection());
+  ASSERT_TRUE(testing::runUntil([&] { return ready; }));
+  EXPECT_EQ(portal.reads, std::vector<std::string>{"org.freedesktop.appearance color-scheme"});
+
+  MyApp app(std::nullopt, services(appearance));
+  EXPECT_TRUE(isDark()) << "system mode, portal prefers dark";
+  themes_.setMode(ThemeMode::light);
+  EXPECT_FALSE(isDark());
+  portal.change(1);
+  testing::pump(100);
+  EXPECT_FALSE(isDark()) << "light mode ignores the desktop";
+  themes_.setMode(ThemeMode::dark);
+  EXPECT_TRUE(isDark());
+  themes_.setMode(ThemeMode::system);
+  EXPECT_TRUE(isDark());
+  portal.change(2);
+  EXPECT_TRUE(testing::runUntil([] { return !isDark(); })) << "the desktop switched to light";
+  portal.change(0);
+  testing::pump(100);
+  EXPECT_EQ(isDark(), appearance.prefersDark()) << "no preference: the GTK settings decide";
+}
+
+TEST_F(MyAppTest, WithoutAPortalTheGtkThemeDecides) {
+  GtkSettings* gtkSettings = gtk_settings_get_default();
+  g_object_set(gtkSettings, "gtk-application-prefer-dark-theme", FALSE, "gtk-theme-name", "Adwaita-dark",
+               nullptr);
+  SystemAppearance appearance;
+  bool ready = false;
+  appearance.start([&ready] { ready = true; });
+  ASSERT_TRUE(testing::runUntil([&] { return ready; }));
+  EXPECT_TRUE(appearance.prefersDark());
+  g_object_set(gtkSettings, "gtk-theme-name", "Adwaita", nullptr);
+}
+
+TEST_F(MyAppTest, TheLanguageIsTheStoredChoiceOrTheEnvironments) {
+  setenv("LANGUAGE", "zh_TW", 1);
+  MyApp app(std::nullopt, services(idleAppearance_));
+  EXPECT_EQ(AppLocalizations::active(), AppLanguage::chinese) << "following the system";
+  locales_.setLocale(AppLanguage::english);
+  EXPECT_EQ(AppLocalizations::active(), AppLanguage::english);
+  locales_.setLocale(AppLanguage::chinese);
+  EXPECT_EQ(AppLocalizations::active(), AppLanguage::chinese);
+  setenv("LANGUAGE", "fr_FR", 1);
+  locales_.setLocale(std::nullopt);
+  EXPECT_EQ(AppLocalizations::active(), AppLanguage::english)
+      << "an unsupported system language shows English";
+  unsetenv("LANGUAGE");
+}
+
+TEST_F(MyAppTest, ControlQQuitsFromAnywhereInTheWindow) {
+  Gtk::Window window;
+  MyApp app(std::nullopt, services(idleAppearance_));
+  testing::showInWindow(window, app, 800, 600);
+  testing::sendKey(app.home(), GDK_KEY_q);
+  EXPECT_EQ(quits_, 0);
+
+  GdkWindow* gdkWindow = window.get_window()->gobj();
+  GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
+  event->key.window = GDK_WINDOW(g_object_ref(gdkWindow));
+  event->key.keyval = GDK_KEY_q;
+  event->key.state = GDK_CONTROL_MASK;
+  event->key.time = GDK_CURRENT_TIME;
+  gdk_event_set_device(
+      event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_window_get_display(gdkWindow))));
+  gtk_main_do_event(event);
+  gdk_event_free(event);
+  EXPECT_EQ(quits_, 1);
+}
+
+}  // namespace
+}  // namespace melliwax
