@@ -1,0 +1,226 @@
+"""A new user's way through the real program: onboarding, the shell, closing to the tray and quitting.
+
+Runs on a private session bus of its own (the tray host and the accessibility bus live there), so
+it never meets the tray hosts of other tests."""
+
+import atexit
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+try:
+    import gi
+except ModuleNotFoundError:
+    # The accessibility bindings come with Debian's Python; another python3 first on PATH lacks them.
+    if sys.executable != "/usr/bin/python3" and os.path.exists("/usr/bin/python3"):
+        os.execv("/usr/bin/python3", ["/usr/bin/python3", *sys.argv])
+    raise
+
+BINARY = None
+
+
+def start_private_bus():
+    bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    atexit.register(bus.terminate)
+    address = bus.stdout.readline().strip()
+    os.environ["DBUS_SESSION_BUS_ADDRESS"] = address
+    os.environ["NO_AT_BRIDGE"] = "0"
+    return bus
+
+
+# pyatspi and Gio find the session bus from the environment when they are first used.
+PRIVATE_BUS = start_private_bus() if __name__ == "__main__" else None
+
+gi.require_version("Gio", "2.0")
+from gi.repository import Gio, GLib  # noqa: E402
+import pyatspi  # noqa: E402
+from Xlib import X, display as xdisplay, protocol  # noqa: E402
+
+from melliwax_e2e import Program, top_level_windows, wait_until  # noqa: E402
+
+WATCHER_XML = """<node>
+  <interface name="org.kde.StatusNotifierWatcher">
+    <method name="RegisterStatusNotifierItem"><arg name="service" type="s" direction="in"/></method>
+  </interface>
+</node>"""
+
+
+class TrayHost:
+    """A StatusNotifierWatcher on the session bus, as a desktop's panel provides it."""
+
+    def __init__(self):
+        self.items = []
+        self.context = GLib.MainContext.new()
+        self.loop = GLib.MainLoop.new(self.context, False)
+        self.ready = threading.Event()
+        self.thread = threading.Thread(target=self._run, daemon=True)
+        self.thread.start()
+        self.ready.wait(10)
+
+    def _run(self):
+        self.context.push_thread_default()
+        self.connection = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+        node = Gio.DBusNodeInfo.new_for_xml(WATCHER_XML)
+        self.connection.register_object("/StatusNotifierWatcher", node.interfaces[0], self._call, None, None)
+        self.owner = Gio.bus_own_name_on_connection(self.connection, "org.kde.StatusNotifierWatcher",
+                                                    Gio.BusNameOwnerFlags.NONE, lambda *a: self.ready.set(), None)
+        self.loop.run()
+        Gio.bus_unown_name(self.owner)
+        self.connection.flush_sync(None)
+
+    def _call(self, connection, sender, path, interface, method, parameters, invocation):
+        service = parameters.unpack()[0]
+        self.items.append(service if service.startswith(":") or "." in service else sender)
+        invocation.return_value(None)
+
+    def _dbus(self, destination, path, interface, method, parameters, reply):
+        return self.connection.call_sync(destination, path, interface, method, parameters,
+                                         GLib.VariantType.new(reply), Gio.DBusCallFlags.NONE, 5000, None).unpack()
+
+    def menu(self):
+        """The item's menu entries as (id, label)."""
+        _, layout = self._dbus(self.items[-1], "/MenuBar", "com.canonical.dbusmenu", "GetLayout",
+                               GLib.Variant("(iias)", (0, -1, [])), "(u(ia{sv}av))")
+        return [(child[0], child[1].get("label", "-")) for child in layout[2]]
+
+    def click(self, entry_id):
+        self._dbus(self.items[-1], "/MenuBar", "com.canonical.dbusmenu", "Event",
+                   GLib.Variant("(isvu)", (entry_id, "clicked", GLib.Variant("i", 0), 0)), "()")
+
+    def stop(self):
+        self.loop.quit()
+        self.thread.join(5)
+
+
+def application_of(process):
+    """The accessible application of a running process."""
+    def find():
+        desktop = pyatspi.Registry.getDesktop(0)
+        for index in range(desktop.childCount):
+            app = desktop.getChildAtIndex(index)
+            try:
+                if app is not None and app.get_process_id() == process.pid:
+                    return app
+            except GLib.GError:
+                continue
+        return None
+    return wait_until(find, timeout=30)
+
+
+def find(app, name, role=None, timeout=20):
+    def search():
+        try:
+            return pyatspi.findDescendant(
+                app, lambda node: node is not None and name in (node.name or "")
+                and (role is None or node.getRole() == role) and node.getState().contains(pyatspi.STATE_SHOWING))
+        except GLib.GError:
+            return None
+    return wait_until(search, timeout=timeout)
+
+
+def click(node):
+    node.queryAction().doAction(0)
+
+
+def request_close(window_id):
+    """What the window manager sends when the title bar's close button is pressed."""
+    x = xdisplay.Display()
+    window = x.create_resource_object("window", int(window_id, 16))
+    protocols = x.intern_atom("WM_PROTOCOLS")
+    delete = x.intern_atom("WM_DELETE_WINDOW")
+    event = protocol.event.ClientMessage(window=window, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+    window.send_event(event, event_mask=X.NoEventMask)
+    x.flush()
+    x.close()
+
+
+def send_ctrl_q(window_id):
+    subprocess.run(["xdotool", "key", "--window", str(int(window_id, 16)), "ctrl+q"], check=True)
+
+
+class AppFlowTest(unittest.TestCase):
+    def setUp(self):
+        self.home = tempfile.mkdtemp(prefix="melliwax-flow-")
+        self.programs = []
+        self.host = None
+
+    def tearDown(self):
+        for program in self.programs:
+            program.stop()
+        if self.host:
+            self.host.stop()
+        shutil.rmtree(self.home, ignore_errors=True)
+
+    def start(self):
+        program = Program(BINARY, home=self.home)
+        self.programs.append(program)
+        self.assertTrue(wait_until(lambda: top_level_windows("melliwax")), "the window appears")
+        return program
+
+    def test_first_start_onboarding_close_to_tray_quit_and_second_start(self):
+        self.host = TrayHost()
+        program = self.start()
+        app = application_of(program.process)
+        self.assertIsNotNone(app, "the program is on the accessibility bus")
+
+        start = find(app, "Start foraging", pyatspi.ROLE_PUSH_BUTTON)
+        self.assertIsNotNone(start, "the first start shows onboarding")
+        click(find(app, "15 min", pyatspi.ROLE_PUSH_BUTTON))
+        click(start)
+
+        self.assertIsNotNone(find(app, "Timer", pyatspi.ROLE_PUSH_BUTTON), "the shell's sidebar appears")
+        for destination in ("Garden", "Storage", "Profile"):
+            self.assertIsNotNone(find(app, destination, pyatspi.ROLE_PUSH_BUTTON))
+        self.assertIsNone(find(app, "Start foraging", timeout=1), "onboarding is gone")
+        self.assertIsNotNone(find(app, "15:00"), "the timer page shows the chosen length")
+
+        # Closing the window hides it; the process and its tray icon stay.
+        window_id = top_level_windows("melliwax")[0][0]
+        request_close(window_id)
+        self.assertTrue(wait_until(lambda: not top_level_windows("melliwax"), timeout=10), "the window is hidden")
+        time.sleep(1)
+        self.assertTrue(program.alive())
+
+        self.assertTrue(wait_until(lambda: self.host.items, timeout=10), "the tray icon registered")
+        entries = self.host.menu()
+        self.assertEqual([label for _, label in entries], ["Show Window", "-", "Quit"])
+        self.host.click(entries[0][0])
+        self.assertTrue(wait_until(lambda: top_level_windows("melliwax"), timeout=10), "Show Window brings it back")
+
+        self.host.click(entries[2][0])
+        self.assertEqual(program.process.wait(timeout=20), 0, "Quit ends the program with status 0")
+
+        # The second start goes straight to the shell.
+        second = self.start()
+        app = application_of(second.process)
+        self.assertIsNotNone(find(app, "Timer", pyatspi.ROLE_PUSH_BUTTON))
+        self.assertIsNone(find(app, "Start foraging", timeout=2), "no onboarding the second time")
+
+    def test_without_a_tray_host_the_window_runs_and_control_q_quits(self):
+        program = self.start()
+        log = os.path.join(program.data_dir(), "logs", "latest.log")
+
+        def log_text():
+            if not os.path.exists(log):
+                return ""
+            with open(log, encoding="utf-8") as file:
+                return file.read()
+        self.assertTrue(wait_until(lambda: "系统托盘不可用，已跳过初始化：" in log_text(), timeout=15),
+                        "the missing tray is logged as a warning")
+        self.assertRegex(log_text(), r"\[WARNING\] 系统托盘不可用，已跳过初始化：no system tray host")
+        self.assertTrue(program.alive())
+
+        window_id = top_level_windows("melliwax")[0][0]
+        send_ctrl_q(window_id)
+        self.assertEqual(program.process.wait(timeout=20), 0, "Ctrl+Q quits in order")
+
+
+if __name__ == "__main__":
+    BINARY = sys.argv.pop(1)
+    unittest.main()
