@@ -53,8 +53,9 @@ void MyApp::applyTheme() {
   }
   if (!shellStyle_) {
     shellStyle_ = Gtk::CssProvider::create();
+    // Above the theme's generic rules (GTK lets the higher provider win whatever the selectors).
     Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), shellStyle_,
-                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
   }
   AppTheme::apply(dark);
   shellStyle_->load_from_data(shellStylesheet(dark));

@@ -6,7 +6,9 @@ std::string shellStylesheet(bool dark) {
   const std::string sidebar = dark ? "#272219" : "#FBF3E0";
   const std::string highlight = dark ? "#5C4A00" : "#FFD700";
   const std::string accent = dark ? "#FFE46B" : "#705E00";
-  return ".app-sidebar { background-color: " + sidebar +
+  return ".app-shell, .onboarding-page { background-color: @surface; }\n"
+         ".app-sidebar { background-color: " +
+         sidebar +
          "; padding: 24px 12px 16px 12px; }\n"
          ".app-sidebar .sidebar-logo { margin: 0 12px 16px 12px; }\n"
          ".app-sidebar separator { margin: 0 8px 12px 8px; }\n"
