@@ -56,10 +56,9 @@ class PlaybinAudioPlayer final : public AudioPlayer {
       loop_ = loop;
     }
     g_free(uri);
-    if (gst_element_set_state(playbin_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
-      // The details arrive as an error message on the bus.
-      gst_element_set_state(playbin_, GST_STATE_NULL);
-    }
+    // A failure arrives as an error message on the bus, which stops the player; stopping it
+    // here would flush that message away.
+    gst_element_set_state(playbin_, GST_STATE_PLAYING);
   }
 
   void setVolume(double volume) override { g_object_set(playbin_, "volume", volume, nullptr); }

@@ -1,0 +1,103 @@
+#include "focus_fixture.h"
+
+#include <stdexcept>
+
+namespace melliwax::testing {
+
+void RecordingUploader::insert(const nlohmann::json& rows, std::function<void(std::exception_ptr)> done) {
+  batches.push_back(rows);
+  if (holdAnswers) {
+    heldAnswers.push_back(std::move(done));
+  } else if (fail) {
+    done(std::make_exception_ptr(std::runtime_error("backend unreachable")));
+  } else {
+    done(nullptr);
+  }
+}
+
+void FakeAudioPlayer::play(const std::string& path, bool loop) {
+  const std::string file = std::filesystem::path(path).filename().string();
+  calls_.push_back(name_ + (loop ? " loop " : " once ") + file);
+}
+
+namespace {
+
+template <typename T>
+std::unique_ptr<T> keep(T*& raw, std::unique_ptr<T> owned) {
+  raw = owned.get();
+  return owned;
+}
+
+}  // namespace
+
+FocusFixture::FocusFixture()
+    : repository(
+          [this] {
+            if (failDatabase) throw std::runtime_error("database is locked");
+            return garden.database.db();
+          },
+          [this] { return garden.owner; }, garden.clock, garden.debug),
+      preferences(directory / "preferences.json", log.logger),
+      activeFocus(preferences, repository, garden.clock),
+      wakeLock(keep(inhibitor, std::make_unique<FakeInhibitor>())),
+      analytics(
+          [this] {
+            auto owned = std::make_unique<RecordingUploader>();
+            uploader = owned.get();
+            return std::make_unique<DesktopAnalyticsSink>(
+                DesktopAnalyticsSink::Config{std::move(owned), [] { return std::string("device-1"); },
+                                             "linux", "1.2.3"},
+                garden.clock, garden.clock);
+          },
+          console),
+      sound(keep(alertPlayer, std::make_unique<FakeAudioPlayer>("alert", soundCalls)),
+            keep(noisePlayer, std::make_unique<FakeAudioPlayer>("noise", soundCalls))) {
+  analytics.init();
+}
+
+FocusSessionServices FocusFixture::services() {
+  return {repository,
+          preferences,
+          activeFocus,
+          wakeLock,
+          notifications,
+          haptics,
+          analytics,
+          clock,
+          clock,
+          [this]() -> SoundService& { return sound; },
+          [this](const std::string& title) { trayTitles.push_back(title); },
+          [this] { ++harvestPrompts; }};
+}
+
+std::vector<nlohmann::json> FocusFixture::takeEvents() {
+  analytics.flush();
+  std::vector<nlohmann::json> rows;
+  if (uploader == nullptr) return rows;
+  std::size_t index = 0;
+  for (const auto& batch : uploader->batches) {
+    for (const auto& row : batch) {
+      if (index++ >= eventsSeen_) rows.push_back(row);
+    }
+  }
+  eventsSeen_ = index;
+  return rows;
+}
+
+std::vector<std::string> FocusFixture::takeEventNames() {
+  std::vector<std::string> names;
+  for (const auto& row : takeEvents()) names.push_back(row["name"].get<std::string>());
+  return names;
+}
+
+std::vector<std::string> FocusFixture::savedKeys() const {
+  std::vector<std::string> present;
+  for (const char* key : {preference::kActiveFocusStartedAt, preference::kActiveFocusWorkMinutes,
+                          preference::kActiveFocusPausedSeconds, preference::kActiveFocusPausedAt,
+                          preference::kActiveFocusGardenId, preference::kActiveFocusFlowerId}) {
+    if (preferences.containsKey(key)) present.push_back(key);
+  }
+  return present;
+}
+
+}  // namespace melliwax::testing
