@@ -19,7 +19,7 @@ FocusPageFixture::FocusPageFixture(int width, int height)
     : logger(garden.clock),
       preferences(directory / "preferences.json", logger),
       activeFocus(preferences, garden.repository, garden.clock),
-      wakeLock(std::make_unique<FakeInhibitor>(screenKeptAwake)),
+      wakeLock(std::make_unique<FlagInhibitor>(screenKeptAwake)),
       analytics([]() -> std::unique_ptr<DesktopAnalyticsSink> { throw std::runtime_error("no backend"); },
                 console),
       sound(std::make_unique<RecordingPlayer>("alert", sounds),

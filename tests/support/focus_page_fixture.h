@@ -31,9 +31,9 @@ class RecordingPlayer : public plugins::AudioPlayer {
 };
 
 // Screen-idle inhibition as a flag the test reads.
-class FakeInhibitor : public ScreenIdleInhibitor {
+class FlagInhibitor : public ScreenIdleInhibitor {
  public:
-  explicit FakeInhibitor(bool& inhibited) : inhibited_(inhibited) {}
+  explicit FlagInhibitor(bool& inhibited) : inhibited_(inhibited) {}
   void setInhibited(bool inhibited) override { inhibited_ = inhibited; }
 
  private:

@@ -17,12 +17,12 @@ using std::chrono::seconds;
 using testing::pump;
 using testing::runUntil;
 
-using testing::FakeInhibitor;
+using testing::FlagInhibitor;
 
 class BreakSessionPageTest : public ::testing::Test {
  protected:
   BreakSessionPageTest()
-      : wakeLock(std::make_unique<FakeInhibitor>(screenKeptAwake)),
+      : wakeLock(std::make_unique<FlagInhibitor>(screenKeptAwake)),
         navigator(root, clock),
         host(navigator, clock) {
     testing::showInWindow(window, host, 480, 720);
