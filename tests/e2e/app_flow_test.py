@@ -1,7 +1,7 @@
 """A new user's way through the real program: onboarding, the shell, closing to the tray and quitting.
 
-Runs on a private session bus of its own (the tray host and the accessibility bus live there), so
-it never meets the tray hosts of other tests."""
+Runs on a private X server and session bus of its own (the tray host and the accessibility bus live
+there), so it never meets the windows or tray hosts of other tests."""
 
 import atexit
 import os
@@ -34,15 +34,17 @@ def start_private_bus():
     return bus
 
 
-# pyatspi and Gio find the session bus from the environment when they are first used.
-PRIVATE_BUS = start_private_bus() if __name__ == "__main__" else None
+from melliwax_e2e import Program, start_private_display, top_level_windows, wait_until  # noqa: E402
+
+# pyatspi and Gio find the session bus and the display from the environment when they are first used.
+if __name__ == "__main__":
+    start_private_display()
+    start_private_bus()
 
 gi.require_version("Gio", "2.0")
 from gi.repository import Gio, GLib  # noqa: E402
 import pyatspi  # noqa: E402
 from Xlib import X, display as xdisplay, protocol  # noqa: E402
-
-from melliwax_e2e import Program, top_level_windows, wait_until  # noqa: E402
 
 WATCHER_XML = """<node>
   <interface name="org.kde.StatusNotifierWatcher">

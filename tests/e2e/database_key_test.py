@@ -9,7 +9,7 @@ import sys
 import tempfile
 import unittest
 
-from melliwax_e2e import Program, top_level_windows, wait_until
+from melliwax_e2e import Program, start_private_display, top_level_windows, wait_until
 
 BINARY = None
 OTHER_KEY = b"melliwaxother-key-v1:" + b"ab" * 32
@@ -62,4 +62,5 @@ class DatabaseKeyTest(unittest.TestCase):
 
 if __name__ == "__main__":
     BINARY = sys.argv.pop(1)
+    start_private_display()
     unittest.main()

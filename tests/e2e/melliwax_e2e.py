@@ -1,11 +1,32 @@
 """Helpers for end-to-end tests: start the real program with a private home and watch its windows."""
 
+import atexit
 import os
 import re
 import shutil
 import subprocess
 import tempfile
 import time
+
+
+def start_private_display():
+    """Starts an X server of this test's own and points DISPLAY at it.
+
+    Tests look windows up by title and the accessibility bus is published on the root window, so
+    two tests on one display would see each other's programs."""
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x800x24",
+                               "-nolisten", "tcp", "-noreset"],
+                              pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as pipe:
+        number = pipe.readline().strip()
+    if not number:
+        server.kill()
+        raise RuntimeError("Xvfb did not start")
+    atexit.register(server.terminate)
+    os.environ["DISPLAY"] = ":" + number
+    return server
 
 
 class Program:

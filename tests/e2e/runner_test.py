@@ -4,7 +4,7 @@ import os
 import sys
 import unittest
 
-from melliwax_e2e import Program, top_level_windows, wait_until
+from melliwax_e2e import Program, start_private_display, top_level_windows, wait_until
 
 BINARY = None
 
@@ -32,4 +32,5 @@ class RunnerTest(unittest.TestCase):
 
 if __name__ == "__main__":
     BINARY = sys.argv.pop(1)
+    start_private_display()
     unittest.main()
