@@ -4,9 +4,10 @@
 #   scripts/gallery_screenshots.sh OUTPUT_DIR [BUILD_DIR]
 # For review only; the gallery is not shipped.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 out=${1:?usage: gallery_screenshots.sh OUTPUT_DIR [BUILD_DIR]}
-build=${2:-${MELLIWAX_BUILD_DIR:-$(dirname "${BASH_SOURCE[0]}")/../build}}
+build=${2:-$BUILD_DIR}
 gallery="$build/kit-gallery"
 [ -x "$gallery" ] || { echo "no kit-gallery in $build (cmake --build $build --target kit-gallery)" >&2; exit 1; }
 mkdir -p "$out"
@@ -19,15 +20,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-exec 5>"$work/display"
-Xvfb -displayfd 5 -screen 0 980x860x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-XVFB_PID=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  sleep 0.1
-done
-exec 5>&-
-export DISPLAY=":$(head -n1 "$work/display")"
+start_xvfb "$work" 980x860
 export HOME="$work" GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
 
 for theme in light dark; do

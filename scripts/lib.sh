@@ -40,3 +40,20 @@ build_project() {
   fi
   cmake --build "$BUILD_DIR" --parallel "$(nproc)"
 }
+
+# Starts a private X server on the first free display, exports DISPLAY and sets XVFB_PID.
+# Arguments: a scratch folder for its log, the screen size (default 1280x800).
+# The caller kills XVFB_PID when it is done.
+start_xvfb() {
+  local work=$1 size=${2:-1280x800}
+  exec 5>"$work/display"
+  Xvfb -displayfd 5 -screen 0 "${size}x24" -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
+  XVFB_PID=$!
+  for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    sleep 0.1
+  done
+  exec 5>&-
+  [ -s "$work/display" ] || { echo "Xvfb did not start:" >&2; cat "$work/xvfb.log" >&2; return 1; }
+  export DISPLAY=":$(head -n1 "$work/display")"
+}

@@ -14,18 +14,15 @@ import threading
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 
-bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"], stdout=subprocess.PIPE,
-                       stderr=subprocess.DEVNULL, text=True)
-os.environ["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
-os.environ["NO_AT_BRIDGE"] = "0"
+from melliwax_e2e import Program, start_private_bus, top_level_windows, wait_until  # noqa: E402
+
+start_private_bus()
 
 import gi  # noqa: E402
 
 gi.require_version("Gio", "2.0")
 from gi.repository import Gio, GLib  # noqa: E402
 import pyatspi  # noqa: E402
-
-from melliwax_e2e import Program, top_level_windows, wait_until  # noqa: E402
 from app_flow_test import application_of, click, find  # noqa: E402
 
 PORTAL_XML = """<node><interface name="org.freedesktop.portal.Settings">
@@ -85,7 +82,6 @@ def main():
             finally:
                 program.stop()
                 shutil.rmtree(home, ignore_errors=True)
-    bus.terminate()
 
 
 if __name__ == "__main__":

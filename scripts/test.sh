@@ -15,16 +15,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A private X server on the first free display.
-exec 5>"$work/display"
-Xvfb -displayfd 5 -screen 0 1280x800x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-XVFB_PID=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  sleep 0.1
-done
-exec 5>&-
-export DISPLAY=":$(head -n1 "$work/display")"
+start_xvfb "$work"
 
 # A private session bus (the accessibility bus is started on it when a test needs it).
 eval "$(dbus-launch --sh-syntax)"

@@ -3,7 +3,6 @@
 Runs on a private X server and session bus of its own (the tray host and the accessibility bus live
 there), so it never meets the windows or tray hosts of other tests."""
 
-import atexit
 import os
 import shutil
 import subprocess
@@ -24,17 +23,7 @@ except ModuleNotFoundError:
 BINARY = None
 
 
-def start_private_bus():
-    bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
-                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-    atexit.register(bus.terminate)
-    address = bus.stdout.readline().strip()
-    os.environ["DBUS_SESSION_BUS_ADDRESS"] = address
-    os.environ["NO_AT_BRIDGE"] = "0"
-    return bus
-
-
-from melliwax_e2e import Program, start_private_display, top_level_windows, wait_until  # noqa: E402
+from melliwax_e2e import Program, start_private_bus, start_private_display, top_level_windows, wait_until  # noqa: E402
 
 # pyatspi and Gio find the session bus and the display from the environment when they are first used.
 if __name__ == "__main__":

@@ -5,6 +5,7 @@ import os
 import re
 import shutil
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -27,6 +28,25 @@ def start_private_display():
     atexit.register(server.terminate)
     os.environ["DISPLAY"] = ":" + number
     return server
+
+
+def start_private_bus():
+    """Starts a session bus of this test's own (with the accessibility bus on it) and points the
+    environment at it. Call before Gio or pyatspi first connect."""
+    bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    os.environ["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+    os.environ["NO_AT_BRIDGE"] = "0"
+
+    def stop():
+        # GLib's shared session connection ends the process with SIGTERM when its bus goes away.
+        gio = sys.modules.get("gi.repository.Gio")
+        if gio is not None:
+            gio.bus_get_sync(gio.BusType.SESSION, None).set_exit_on_close(False)
+        bus.terminate()
+        bus.wait()
+    atexit.register(stop)
+    return bus
 
 
 class Program:
