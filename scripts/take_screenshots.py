@@ -14,7 +14,7 @@ import threading
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 
-from melliwax_e2e import Program, start_private_bus, top_level_windows, wait_until  # noqa: E402
+from melliwax_e2e import Program, start_private_bus, wait_until  # noqa: E402
 
 start_private_bus()
 
@@ -69,7 +69,7 @@ def main():
             home = tempfile.mkdtemp(prefix="melliwax-shots-")
             program = Program(binary, home=home, env={"LANGUAGE": locale.split(".")[0], "LANG": locale})
             try:
-                windows = wait_until(lambda: top_level_windows("melliwax"))
+                windows = wait_until(program.windows)
                 window_id = windows[0][0]
                 app = application_of(program.process)
                 start = find(app, "开始采蜜" if language == "zh" else "Start foraging", pyatspi.ROLE_PUSH_BUTTON)

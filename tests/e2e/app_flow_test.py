@@ -23,7 +23,7 @@ except ModuleNotFoundError:
 BINARY = None
 
 
-from melliwax_e2e import Program, start_private_bus, start_private_display, top_level_windows, wait_until  # noqa: E402
+from melliwax_e2e import Program, start_private_bus, start_private_display, wait_until  # noqa: E402
 
 # pyatspi and Gio find the session bus and the display from the environment when they are first used.
 if __name__ == "__main__":
@@ -132,7 +132,8 @@ def request_close(window_id):
 
 
 def send_ctrl_q(window_id):
-    subprocess.run(["xdotool", "key", "--window", str(int(window_id, 16)), "ctrl+q"], check=True)
+    # Presses only: the program may be gone before a key release could reach its window.
+    subprocess.run(["xdotool", "keydown", "--window", str(int(window_id, 16)), "ctrl+q"], check=True)
 
 
 class AppFlowTest(unittest.TestCase):
@@ -151,7 +152,7 @@ class AppFlowTest(unittest.TestCase):
     def start(self):
         program = Program(BINARY, home=self.home)
         self.programs.append(program)
-        self.assertTrue(wait_until(lambda: top_level_windows("melliwax")), "the window appears")
+        self.assertTrue(wait_until(program.windows), "the window appears")
         return program
 
     def test_first_start_onboarding_close_to_tray_quit_and_second_start(self):
@@ -172,9 +173,9 @@ class AppFlowTest(unittest.TestCase):
         self.assertIsNotNone(find(app, "15:00"), "the timer page shows the chosen length")
 
         # Closing the window hides it; the process and its tray icon stay.
-        window_id = top_level_windows("melliwax")[0][0]
+        window_id = program.windows()[0][0]
         request_close(window_id)
-        self.assertTrue(wait_until(lambda: not top_level_windows("melliwax"), timeout=10), "the window is hidden")
+        self.assertTrue(wait_until(lambda: not program.windows(), timeout=10), "the window is hidden")
         time.sleep(1)
         self.assertTrue(program.alive())
 
@@ -182,7 +183,7 @@ class AppFlowTest(unittest.TestCase):
         entries = self.host.menu()
         self.assertEqual([label for _, label in entries], ["Show Window", "-", "Quit"])
         self.host.click(entries[0][0])
-        self.assertTrue(wait_until(lambda: top_level_windows("melliwax"), timeout=10), "Show Window brings it back")
+        self.assertTrue(wait_until(lambda: program.windows(), timeout=10), "Show Window brings it back")
 
         self.host.click(entries[2][0])
         self.assertEqual(program.process.wait(timeout=20), 0, "Quit ends the program with status 0")
@@ -207,7 +208,7 @@ class AppFlowTest(unittest.TestCase):
         self.assertRegex(log_text(), r"\[WARNING\] 系统托盘不可用，已跳过初始化：no system tray host")
         self.assertTrue(program.alive())
 
-        window_id = top_level_windows("melliwax")[0][0]
+        window_id = program.windows()[0][0]
         send_ctrl_q(window_id)
         self.assertEqual(program.process.wait(timeout=20), 0, "Ctrl+Q quits in order")
 

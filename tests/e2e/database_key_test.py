@@ -9,7 +9,7 @@ import sys
 import tempfile
 import unittest
 
-from melliwax_e2e import Program, start_private_display, top_level_windows, wait_until
+from melliwax_e2e import Program, start_private_display, wait_until
 
 BINARY = None
 OTHER_KEY = b"melliwaxother-key-v1:" + b"ab" * 32
@@ -50,9 +50,9 @@ class DatabaseKeyTest(unittest.TestCase):
             original = file.read()
 
         self.program = Program(BINARY, home=self.home)
-        errors = wait_until(lambda: top_level_windows("melliwax could not start"))
+        errors = wait_until(lambda: self.program.windows("melliwax could not start"))
         self.assertTrue(errors, "the start-up error window appears")
-        self.assertEqual(top_level_windows("melliwax"), [], "the main window stays hidden")
+        self.assertEqual(self.program.windows(), [], "the main window stays hidden")
         self.assertTrue(self.program.alive(), "the error window waits for the user")
         self.program.process.kill()
         self.program.process.wait()

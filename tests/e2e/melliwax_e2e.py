@@ -66,6 +66,10 @@ class Program:
     def data_dir(self):
         return os.path.join(self.home, "data", "com.quintarc.melliwax")
 
+    def windows(self, title="melliwax"):
+        """This process's mapped top-level windows with the given title, as (id, width, height)."""
+        return top_level_windows(title, self.process.pid)
+
     def alive(self):
         return self.process.poll() is None
 
@@ -83,8 +87,10 @@ class Program:
         return output
 
 
-def top_level_windows(title):
-    """Mapped top-level windows with the given title, as (id, width, height)."""
+def top_level_windows(title, pid=None):
+    """Mapped top-level windows with the given title (of the process `pid` when given), as (id, width, height).
+
+    A window of a program that just ended can outlive it for a moment, so tests ask by process."""
     tree = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True, check=True).stdout
     windows = []
     for match in re.finditer(r'^\s+(0x[0-9a-f]+) "([^"]*)".*?(\d+)x(\d+)\+', tree, re.M):
@@ -92,9 +98,17 @@ def top_level_windows(title):
         if name != title:
             continue
         state = subprocess.run(["xwininfo", "-id", window_id], capture_output=True, text=True).stdout
+        if pid is not None and window_pid(window_id) != pid:
+            continue
         if "IsViewable" in state:
             windows.append((window_id, width, height))
     return windows
+
+
+def window_pid(window_id):
+    reply = subprocess.run(["xprop", "-id", window_id, "_NET_WM_PID"], capture_output=True, text=True).stdout
+    match = re.search(r"= (\d+)", reply)
+    return int(match.group(1)) if match else None
 
 
 def wait_until(condition, timeout=30.0, interval=0.1):

@@ -4,7 +4,7 @@ import os
 import sys
 import unittest
 
-from melliwax_e2e import Program, start_private_display, top_level_windows, wait_until
+from melliwax_e2e import Program, start_private_display, wait_until
 
 BINARY = None
 
@@ -16,14 +16,14 @@ class RunnerTest(unittest.TestCase):
 
     def test_two_instances_run_at_once(self):
         self.programs = [Program(BINARY), Program(BINARY)]
-        windows = wait_until(lambda: len(top_level_windows("melliwax")) >= 2 and top_level_windows("melliwax"))
-        self.assertEqual(len(windows), 2, "both instances show a window")
+        self.assertTrue(wait_until(lambda: all(program.windows() for program in self.programs)),
+                        "both instances show a window")
         self.assertTrue(all(program.alive() for program in self.programs))
 
     def test_starts_without_backend_or_network(self):
         program = Program(BINARY, env={"MELLIWAX_BACKEND_URL": "", "http_proxy": "http://127.0.0.1:9"})
         self.programs = [program]
-        windows = wait_until(lambda: top_level_windows("melliwax"))
+        windows = wait_until(program.windows)
         self.assertTrue(windows, "the window appears")
         self.assertEqual(windows[0][1:], (800, 600))
         self.assertTrue(program.alive())
