@@ -20,6 +20,7 @@
 #include "services/user_store.h"
 #include "startup_error_window.h"
 #include "startup_sequence.h"
+#include "theme/font_loader.h"
 #include "theme/system_appearance.h"
 #include "tray_setup.h"
 #include "utils/app_file_log.h"
@@ -77,6 +78,8 @@ void appMain(MwAppView* view, std::vector<std::string> arguments) {
     installUncaughtErrorHandler();
   });
   sequence->add("file log", [] { initAppFileLog(); });
+  // A missing font directory is logged and the system fonts stand in; start-up goes on.
+  sequence->add("fonts", [] { loadAppFonts(); });
   sequence->add("analytics", [] { AnalyticsService::instance().init(); });
   sequence->add("window manager", [&registry] { registry.windowManager().ensureInitialized(); });
   sequence->add("launch at login", [] { LaunchAtLogin::instance().setup("melliwax", executablePath()); });

@@ -27,10 +27,11 @@ MyApp::MyApp(std::optional<ActiveFocusSession> resumable, Services services)
       home_((applyTheme(), applyLanguage(), services_.home(resumable))),
       navigator_(*home_),
       host_(navigator_) {
-  pack_start(host_, Gtk::PACK_EXPAND_WIDGET);
-  connections_ += services_.themes.mode().signalChanged().connect([this](const ThemeMode&) { applyTheme(); });
+  pack_start(fade_, Gtk::PACK_EXPAND_WIDGET);
+  connections_ +=
+      services_.themes.mode().signalChanged().connect([this](const ThemeMode&) { switchTheme(); });
   connections_ += services_.appearance.signalChanged().connect([this] {
-    if (services_.themes.mode().value() == ThemeMode::system) applyTheme();
+    if (services_.themes.mode().value() == ThemeMode::system) switchTheme();
   });
   connections_ += services_.locales.locale().signalChanged().connect(
       [this](const LocaleStore::Choice&) { applyLanguage(); });
@@ -59,6 +60,11 @@ void MyApp::applyTheme() {
   }
   AppTheme::apply(dark);
   shellStyle_->load_from_data(shellStylesheet(dark));
+}
+
+void MyApp::switchTheme() {
+  fade_.capture(std::chrono::milliseconds(200));
+  applyTheme();
 }
 
 void MyApp::applyLanguage() {

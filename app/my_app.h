@@ -13,14 +13,16 @@
 #include "services/theme_store.h"
 #include "theme/system_appearance.h"
 #include "utils/observable.h"
+#include "widgets/cross_fade.h"
 #include "widgets/navigator.h"
 #include "widgets/overlay_host.h"
 
 namespace melliwax {
 
-// The application root: applies the theme mode (light, dark or the desktop's) and the
-// language (the stored one or the environment's) and holds the onboarding gate under the
-// window's navigator and overlay host. Ctrl+Q anywhere in the window quits in order.
+// The application root: applies the theme mode (light, dark or the desktop's), fading from the
+// old look to the new one, and the language (the stored one or the environment's) and holds
+// the onboarding gate under the window's navigator and overlay host. Ctrl+Q anywhere in the
+// window quits in order.
 class MyApp : public Gtk::Box {
  public:
   struct Services {
@@ -39,9 +41,11 @@ class MyApp : public Gtk::Box {
 
   Gtk::Widget& home() { return *home_; }
   Navigator& navigator() { return navigator_; }
+  const CrossFade& themeFade() const { return fade_; }
 
  private:
   void applyTheme();
+  void switchTheme();
   void applyLanguage();
   void attachToWindow();
   bool onKeyPress(GdkEventKey* event);
@@ -52,6 +56,7 @@ class MyApp : public Gtk::Box {
   std::unique_ptr<Gtk::Widget> home_;
   Navigator navigator_;
   OverlayHost host_;
+  CrossFade fade_{host_};
   Gtk::Window* window_ = nullptr;
   ConnectionSet windowConnections_;
   ConnectionSet connections_;

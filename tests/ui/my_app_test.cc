@@ -121,6 +121,24 @@ TEST_F(MyAppTest, WithoutAPortalTheGtkThemeDecides) {
   g_object_set(gtkSettings, "gtk-theme-name", "Adwaita", nullptr);
 }
 
+TEST_F(MyAppTest, ASwitchOnScreenFadesFromTheOldLookAndOffScreenItDoesNot) {
+  MyApp app(std::nullopt, services(idleAppearance_));
+  themes_.setMode(ThemeMode::dark);
+  EXPECT_FALSE(app.themeFade().fading()) << "nothing to fade before the window is shown";
+
+  Gtk::Window window;
+  testing::showInWindow(window, app, 800, 600);
+  themes_.setMode(ThemeMode::light);
+  EXPECT_FALSE(isDark()) << "the new theme applies at once, under the fading picture";
+  EXPECT_TRUE(app.themeFade().fading());
+  EXPECT_TRUE(testing::runUntil([&] { return !app.themeFade().fading(); }, 2000)) << "the fade ends";
+
+  themes_.setMode(ThemeMode::dark);
+  themes_.setMode(ThemeMode::light);
+  EXPECT_TRUE(app.themeFade().fading()) << "a second switch during a fade starts a new one";
+  EXPECT_TRUE(testing::runUntil([&] { return !app.themeFade().fading(); }, 2000));
+}
+
 TEST_F(MyAppTest, TheLanguageIsTheStoredChoiceOrTheEnvironments) {
   setenv("LANGUAGE", "zh_TW", 1);
   MyApp app(std::nullopt, services(idleAppearance_));
