@@ -131,6 +131,10 @@ def request_close(window_id):
     x.close()
 
 
+def send_keys(window_id, *keys):
+    subprocess.run(["xdotool", "key", "--window", str(int(window_id, 16)), *keys], check=True)
+
+
 def send_ctrl_q(window_id):
     # Presses only: the program may be gone before a key release could reach its window.
     subprocess.run(["xdotool", "keydown", "--window", str(int(window_id, 16)), "ctrl+q"], check=True)
@@ -172,8 +176,20 @@ class AppFlowTest(unittest.TestCase):
         self.assertIsNone(find(app, "Start foraging", timeout=1), "onboarding is gone")
         self.assertIsNotNone(find(app, "15:00"), "the timer page shows the chosen length")
 
-        # Closing the window hides it; the process and its tray icon stay.
+        # An interval from the timer page: the focus page, Space pauses, sliding the knob leaves.
         window_id = program.windows()[0][0]
+        click(find(app, "It's Melliwax", pyatspi.ROLE_PUSH_BUTTON))
+        self.assertIsNotNone(find(app, "Pause", pyatspi.ROLE_PUSH_BUTTON), "the focus page opens and runs")
+        self.assertIsNotNone(find(app, "14:"), "the countdown runs")
+        send_keys(window_id, "space")
+        self.assertIsNotNone(find(app, "Resume", pyatspi.ROLE_PUSH_BUTTON), "Space pauses")
+        exit_slider = find(app, "Slide to Exit", pyatspi.ROLE_SLIDER)
+        exit_slider.queryComponent().grabFocus()
+        send_keys(window_id, *["Right"] * 4)
+        self.assertIsNotNone(find(app, "It's Melliwax", pyatspi.ROLE_PUSH_BUTTON), "back on the timer page")
+        self.assertIsNone(find(app, "Slide to Exit", timeout=1), "the focus page is gone")
+
+        # Closing the window hides it; the process and its tray icon stay.
         request_close(window_id)
         self.assertTrue(wait_until(lambda: not program.windows(), timeout=10), "the window is hidden")
         time.sleep(1)
