@@ -23,27 +23,40 @@ DbusTestPeer::DbusTestPeer() {
 }
 
 DbusTestPeer::~DbusTestPeer() {
-  if (objectId_ != 0) g_dbus_connection_unregister_object(connection_, objectId_);
-  if (node_ != nullptr) g_dbus_node_info_unref(node_);
+  for (const auto& object : objects_) {
+    for (guint registration : object->registrations)
+      g_dbus_connection_unregister_object(connection_, registration);
+    g_dbus_node_info_unref(object->node);
+  }
   g_dbus_connection_close_sync(connection_, nullptr, nullptr);
   g_object_unref(connection_);
 }
 
 void DbusTestPeer::serve(const std::string& name, const std::string& path, const std::string& xml,
                          MethodHandler handler) {
-  handler_ = std::move(handler);
-  node_ = g_dbus_node_info_new_for_xml(xml.c_str(), nullptr);
+  GError* error = nullptr;
+  auto object = std::make_unique<ServedObject>();
+  object->handler = std::move(handler);
+  object->node = g_dbus_node_info_new_for_xml(xml.c_str(), &error);
+  if (object->node == nullptr) {
+    const std::string message = error->message;
+    g_error_free(error);
+    throw std::runtime_error("bad introspection XML: " + message);
+  }
   static const GDBusInterfaceVTable vtable = {
       [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
-         GVariant* parameters, GDBusMethodInvocation* invocation, gpointer self) {
-        GVariant* reply = static_cast<DbusTestPeer*>(self)->handler_(method, parameters);
+         GVariant* parameters, GDBusMethodInvocation* invocation, gpointer served) {
+        GVariant* reply = static_cast<ServedObject*>(served)->handler(method, parameters);
         g_dbus_method_invocation_return_value(invocation, reply);
       },
       nullptr,
       nullptr,
       {}};
-  objectId_ = g_dbus_connection_register_object(connection_, path.c_str(), node_->interfaces[0], &vtable,
-                                                this, nullptr, nullptr);
+  for (GDBusInterfaceInfo** interface = object->node->interfaces; *interface != nullptr; ++interface) {
+    object->registrations.push_back(g_dbus_connection_register_object(
+        connection_, path.c_str(), *interface, &vtable, object.get(), nullptr, nullptr));
+  }
+  objects_.push_back(std::move(object));
   GVariant* reply = g_dbus_connection_call_sync(
       connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
       g_variant_new("(su)", name.c_str(), 4u), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);

@@ -3,7 +3,9 @@
 #include <gio/gio.h>
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace melliwax::testing {
 
@@ -17,8 +19,8 @@ class DbusTestPeer {
   DbusTestPeer();
   ~DbusTestPeer();
 
-  // Owns `name` and serves `xml`'s first interface at `path`; `handler` answers its methods
-  // (return null for no value).
+  // Owns `name` and serves every interface of `xml` at `path`; `handler` answers their methods
+  // (return null for no value). Call again to serve more objects.
   void serve(const std::string& name, const std::string& path, const std::string& xml, MethodHandler handler);
 
   // Calls a method and spins the main loop until the answer arrives; null on error (the
@@ -30,10 +32,14 @@ class DbusTestPeer {
   GDBusConnection* connection() const { return connection_; }
 
  private:
+  struct ServedObject {
+    MethodHandler handler;
+    GDBusNodeInfo* node = nullptr;
+    std::vector<guint> registrations;
+  };
+
   GDBusConnection* connection_ = nullptr;
-  guint objectId_ = 0;
-  GDBusNodeInfo* node_ = nullptr;
-  MethodHandler handler_;
+  std::vector<std::unique_ptr<ServedObject>> objects_;
   std::string lastError_;
 };
 
