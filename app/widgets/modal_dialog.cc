@@ -48,11 +48,8 @@ void ModalDialog::onProgress(double progress) { surface().set_opacity(progress);
 
 ModalDialog& showModalDialog(Gtk::Widget& context, std::unique_ptr<Gtk::Widget> content,
                              ResultCallback onResult, bool barrierDismissible) {
-  OverlayHost& host = OverlayHost::of(context);
-  auto dialog = std::make_unique<ModalDialog>(std::move(content), std::move(onResult), barrierDismissible);
-  ModalDialog& shown = *dialog;
-  host.presentModal(std::move(dialog));
-  return shown;
+  return OverlayHost::of(context).present(
+      std::make_unique<ModalDialog>(std::move(content), std::move(onResult), barrierDismissible));
 }
 
 ModalDialog& showAlertDialog(Gtk::Widget& context, AlertDialogSpec spec, ResultCallback onResult) {

@@ -77,11 +77,8 @@ void ModalSheet::onDragEnd(double, double dy) {
 
 ModalSheet& showModalSheet(Gtk::Widget& context, std::unique_ptr<Gtk::Widget> content,
                            ResultCallback onResult, SheetOptions options) {
-  OverlayHost& host = OverlayHost::of(context);
-  auto sheet = std::make_unique<ModalSheet>(std::move(content), std::move(onResult), options);
-  ModalSheet& shown = *sheet;
-  host.presentModal(std::move(sheet));
-  return shown;
+  return OverlayHost::of(context).present(
+      std::make_unique<ModalSheet>(std::move(content), std::move(onResult), options));
 }
 
 }  // namespace melliwax

@@ -30,6 +30,12 @@ class OverlayHost : public Gtk::Overlay {
 
   // Shows a sheet or dialog above everything the host holds.
   void presentModal(std::unique_ptr<ModalLayer> layer);
+  template <class Layer>
+  Layer& present(std::unique_ptr<Layer> layer) {
+    Layer& shown = *layer;
+    presentModal(std::move(layer));
+    return shown;
+  }
   // Takes a closed layer off the host; it is deleted once the main loop is idle.
   void removeModal(ModalLayer& layer);
   std::size_t modalCount() const { return modals_.size(); }
