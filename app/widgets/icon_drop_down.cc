@@ -1,6 +1,6 @@
 #include "widgets/icon_drop_down.h"
 
-#include <cstdio>
+#include <algorithm>
 
 #include "widgets/app_icons.h"
 #include "widgets/widget_tree.h"
@@ -46,8 +46,14 @@ IconDropDown::IconDropDown(const Glib::ustring& accessibleName, std::vector<Drop
   popover_.add(list_);
   list_.show_all();
   signal_clicked().connect([this] {
-    int width = get_allocated_width();
-    list_.set_size_request(width, -1);
+    // The menu lines up with the field's edges: the list gets the field's width less the
+    // menu's own frame.
+    auto style = popover_.get_style_context();
+    const Gtk::Border padding = style->get_padding(style->get_state());
+    const Gtk::Border border = style->get_border(style->get_state());
+    const int frame = padding.get_left() + padding.get_right() + border.get_left() + border.get_right() +
+                      2 * static_cast<int>(popover_.get_border_width());
+    list_.set_size_request(std::max(0, get_allocated_width() - frame), -1);
     popover_.popup();
     if (auto* row = list_.get_row_at_index(0)) row->grab_focus();
   });
@@ -81,6 +87,8 @@ void IconDropDown::showEntry(Gtk::Box& box, const DropDownEntry* entry, bool fie
   if (entry->icon != 0) box.pack_start(*entryIcon(*entry), false, false);
   auto* text = Gtk::manage(new Gtk::Label(entry->text));
   text->set_ellipsize(Pango::ELLIPSIZE_END);
+  // In the menu a long text must not widen it past the field: it takes the width it is given.
+  if (!field) text->set_max_width_chars(1);
   text->set_xalign(0);
   text->get_style_context()->add_class(field ? "body-large" : "body-medium");
   box.pack_start(*text, true, true);

@@ -74,6 +74,7 @@ button.kit-swipe-action {
   box-shadow: none;
   color: @on_error;
 }
+button.kit-swipe-action:dir(rtl) { border-radius: 16px 0 0 16px; }
 button.kit-swipe-action label { color: @on_error; }
 button.kit-swipe-action:hover { background-color: shade(@error, 0.92); }
 
@@ -145,7 +146,8 @@ switch slider {
 switch:checked { background-color: @primary; border-color: @primary; }
 switch:checked slider { background-color: @on_primary; min-height: 22px; min-width: 22px; margin: 1px; }
 
-scale.kit-slider { padding: 4px 0; }
+/* Tall enough for the knob, which stands 14px over the track on either side. */
+scale.kit-slider { padding: 14px 0; }
 scale.kit-slider trough {
   background-color: @primary_container;
   border: none;
@@ -169,15 +171,17 @@ scale.kit-slider slider {
   margin: -14px -4px;
   box-shadow: none;
 }
-scale.kit-slider value {
+/* The value bubble, drawn by the slider above its track without taking room. Its bottom margin
+   is its distance from the top of the track: the knob rises 14px above it. */
+scale.kit-slider.kit-slider-bubble {
   background-color: @inverse_surface;
   color: @on_inverse_surface;
   border-radius: 12px;
   padding: 2px 10px;
-  margin-bottom: 2px;
+  margin: 0 0 18px 0;
+  font-size: 12px;
   font-weight: 600;
 }
-scale.kit-slider.bubble-hidden value { background-color: transparent; color: transparent; }
 
 .kit-date-picker { min-width: 328px; padding-bottom: 16px; }
 button.kit-day {

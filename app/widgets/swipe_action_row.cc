@@ -42,13 +42,15 @@ SwipeActionRow::SwipeActionRow(Gtk::Widget& content, SwipeAction action)
       [this](Gtk::Widget* child, Gdk::Rectangle& where) {
         const int width = get_allocated_width();
         const int height = get_allocated_height();
+        const bool rtl = get_direction() == Gtk::TEXT_DIR_RTL;
         if (child == &button_) {
           const int actionWide = static_cast<int>(std::lround(actionWidth()));
-          where = Gdk::Rectangle(width - actionWide, 0, actionWide, height);
+          where = Gdk::Rectangle(rtl ? 0 : width - actionWide, 0, actionWide, height);
           return true;
         }
         if (child == &content_) {
-          where = Gdk::Rectangle(-static_cast<int>(std::lround(offset_)), 0, width, height);
+          const int shift = static_cast<int>(std::lround(offset_));
+          where = Gdk::Rectangle(rtl ? shift : -shift, 0, width, height);
           return true;
         }
         return false;
@@ -68,7 +70,9 @@ SwipeActionRow::SwipeActionRow(Gtk::Widget& content, SwipeAction action)
       swiping_ = true;
       drag_->set_state(Gtk::EVENT_SEQUENCE_CLAIMED);
     }
-    setOffset(std::clamp(startOffset_ - dx, 0.0, actionWidth()));
+    // Towards the start side is leftwards, or rightwards in right-to-left text.
+    const double towardsStart = get_direction() == Gtk::TEXT_DIR_RTL ? dx : -dx;
+    setOffset(std::clamp(startOffset_ + towardsStart, 0.0, actionWidth()));
   });
   drag_->signal_drag_end().connect([this](double, double) {
     if (!swiping_) return;

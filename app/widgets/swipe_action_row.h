@@ -19,8 +19,9 @@ struct SwipeAction {
 };
 
 // Wraps a row so that swiping it towards the start side reveals an action over 30 % of its
-// width (red, icon and label). Pressing the action closes the swipe and runs it. The action
-// is also reachable with Tab, so the keyboard can use it without swiping.
+// width at the end side (red, icon and label); in right-to-left text both sides swap. Pressing the action
+// closes the swipe and runs it. The action is also reachable with Tab, so the keyboard can use it without
+// swiping.
 class SwipeActionRow : public Gtk::Overlay {
  public:
   // `content` must be managed and opaque (it covers the action while closed).

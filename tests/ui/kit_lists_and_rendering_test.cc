@@ -1,4 +1,5 @@
-// Reordering by handle, swipe actions, PNG rendering and QR codes on real widgets.
+// Reordering by handle and by long press, swipe actions in both text directions, the drop-down's
+// menu width, the slider's value bubble, PNG rendering and QR codes on real widgets.
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
 #include <gtkmm.h>
@@ -9,12 +10,17 @@
 #include <string>
 
 #include "temp_dir.h"
+#include "theme/app_theme.h"
+#include "theme/theme_state.h"
 #include "ui_events.h"
+#include "widgets/icon_drop_down.h"
 #include "widgets/kit_error.h"
 #include "widgets/png_render.h"
 #include "widgets/qr_code.h"
 #include "widgets/reorderable_list.h"
 #include "widgets/swipe_action_row.h"
+#include "widgets/value_slider.h"
+#include "widgets/widget_snapshot.h"
 
 namespace melliwax {
 namespace {
@@ -27,11 +33,15 @@ struct Rows {
   std::vector<Gtk::Widget*> handles;
   std::vector<std::pair<int, int>> moves;
 
-  explicit Rows(int count) {
+  explicit Rows(int count, ReorderStart start = ReorderStart::handle) : list(start) {
     for (int i = 0; i < count; ++i) {
       auto* row = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL));
       row->set_size_request(-1, 48);
       row->pack_start(*Gtk::manage(new Gtk::Label("row " + std::to_string(i))), true, true);
+      if (start == ReorderStart::longPress) {
+        list.append(*row);
+        continue;
+      }
       Gtk::Widget& handle = makeDragHandle("Reorder");
       row->pack_end(handle, false, false);
       handles.push_back(&handle);
@@ -100,6 +110,48 @@ TEST(ReorderableListTest, PressingARowOutsideItsHandleDoesNotDragAndKeysMoveAFoc
   EXPECT_EQ(rows.order(), "102");
 }
 
+TEST(ReorderableListTest, AfterALongPressTheRowFollowsThePointerWhileAQuickDragMovesNothing) {
+  struct Case {
+    int from;
+    int rowsDown;
+    int to;
+    const char* order;
+  };
+  const Case cases[] = {
+      {1, 2, 3, "0231"},
+      {3, -3, 0, "3012"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.from);
+    Rows rows(4, ReorderStart::longPress);
+    Gtk::Window window;
+    testing::showInWindow(window, rows.list);
+    const Gtk::Allocation first = rows.list.rowAt(0).get_allocation();
+    const int step = rows.list.rowAt(1).get_allocation().get_y() - first.get_y();
+    const double x = 40;
+    const double y = first.get_y() - rows.list.get_allocation().get_y() + test.from * step + step / 2.0;
+    const double toY = y + test.rowsDown * step;
+
+    // Pressed and moved at once: no reorder, whatever the distance.
+    Pointer().drag(rows.list, x, y, x, toY);
+    EXPECT_FALSE(rows.list.dragging());
+    EXPECT_TRUE(rows.moves.empty());
+    EXPECT_EQ(rows.order(), "0123");
+
+    Pointer pointer;
+    pointer.press(rows.list, x, y);
+    EXPECT_FALSE(rows.list.dragging()) << "a press alone does not pick the row up";
+    ASSERT_TRUE(runUntil([&] { return rows.list.dragging(); })) << "holding it does";
+    for (int i = 1; i <= 10; ++i) pointer.moveTo(rows.list, x, y + (toY - y) * i / 10.0);
+    pointer.release(rows.list, x, toY);
+    EXPECT_FALSE(rows.list.dragging());
+    ASSERT_EQ(rows.moves.size(), 1u);
+    EXPECT_EQ(rows.moves[0], std::make_pair(test.from, test.to));
+    EXPECT_EQ(rows.order(), test.order);
+    window.remove();
+  }
+}
+
 TEST(SwipeActionRowTest, SwipingTowardsTheStartRevealsTheActionWhichRunsOnce) {
   int deletes = 0;
   auto* card = Gtk::manage(new Gtk::EventBox());
@@ -127,6 +179,186 @@ TEST(SwipeActionRowTest, SwipingTowardsTheStartRevealsTheActionWhichRunsOnce) {
   Pointer().click(action, action.get_allocated_width() / 2.0, action.get_allocated_height() / 2.0);
   EXPECT_EQ(deletes, 1);
   EXPECT_TRUE(runUntil([&] { return !row.isOpen(); })) << "running the action closes the swipe";
+}
+
+// Sets the default text direction for as long as it lives.
+struct DefaultDirection {
+  explicit DefaultDirection(Gtk::TextDirection direction) { Gtk::Widget::set_default_direction(direction); }
+  ~DefaultDirection() { Gtk::Widget::set_default_direction(Gtk::TEXT_DIR_LTR); }
+};
+
+TEST(SwipeActionRowTest, TheActionOpensOnlyBySwipingTowardsTheStartSideOfTheTextDirection) {
+  struct Case {
+    const char* name;
+    Gtk::TextDirection direction;
+    bool asDefault;  // set for every widget rather than on the row
+  };
+  const Case cases[] = {
+      {"left to right", Gtk::TEXT_DIR_LTR, false},
+      {"right to left on the row", Gtk::TEXT_DIR_RTL, false},
+      {"right to left by default", Gtk::TEXT_DIR_RTL, true},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    DefaultDirection direction(test.asDefault ? test.direction : Gtk::TEXT_DIR_LTR);
+    int deletes = 0;
+    auto* card = Gtk::manage(new Gtk::EventBox());
+    card->add(*Gtk::manage(new Gtk::Label("Read a chapter")));
+    card->set_size_request(400, 64);
+    SwipeActionRow row(*card, SwipeAction{"Delete", 0xe92e, [&] { ++deletes; }});
+    if (!test.asDefault) row.set_direction(test.direction);
+    Gtk::Window window;
+    testing::showInWindow(window, row, 400, 64);
+    const bool rtl = test.direction == Gtk::TEXT_DIR_RTL;
+    const double width = row.get_allocated_width();
+    const double start = rtl ? width - 20 : 20;  // near the start side
+    const double end = width - start;
+
+    Pointer().drag(row, start, 30, start + (end - start) * 0.6, 30);
+    testing::pump(250);
+    EXPECT_FALSE(row.isOpen()) << "swiping towards the end side reveals nothing";
+
+    Pointer().drag(row, end, 30, end + (start - end) * 0.6, 30);
+    ASSERT_TRUE(
+        runUntil([&] { return row.revealedWidth() >= width * SwipeActionRow::kActionFraction - 0.5; }));
+    testing::pump(100);
+    Gtk::Button& action = row.actionButton();
+    int actionX = 0;
+    int actionY = 0;
+    action.translate_coordinates(row, 0, 0, actionX, actionY);
+    const double actionWidth = action.get_allocated_width();
+    EXPECT_NEAR(actionX, rtl ? 0 : width - actionWidth, 1) << "the action lies at the end side";
+    int contentX = 0;
+    int contentY = 0;
+    card->translate_coordinates(row, 0, 0, contentX, contentY);
+    EXPECT_NEAR(contentX, rtl ? actionWidth : -actionWidth, 1) << "the row moved towards the start side";
+
+    Pointer().click(action, actionWidth / 2, action.get_allocated_height() / 2.0);
+    EXPECT_EQ(deletes, 1);
+    EXPECT_TRUE(runUntil([&] { return !row.isOpen(); }));
+    window.remove();
+  }
+}
+
+template <typename T>
+T* findDescendant(Gtk::Widget& widget) {
+  if (auto* match = dynamic_cast<T*>(&widget)) return match;
+  auto* container = dynamic_cast<Gtk::Container*>(&widget);
+  if (container == nullptr) return nullptr;
+  T* found = nullptr;
+  container->forall([&](Gtk::Widget& child) {
+    if (found == nullptr) found = findDescendant<T>(child);
+  });
+  return found;
+}
+
+TEST(IconDropDownTest, TheMenuOpensAlignedWithTheFieldsEdgesInBothThemes) {
+  // The long entry is wider than the field; the menu cuts it short instead of growing.
+  const std::vector<DropDownEntry> entries = {
+      {"g1", "My Garden", 0xe8e1, 0xFF4CAF50},
+      {"g2", "A garden with a very long name that does not fit into the field at all", 0xe86f, {}}};
+  for (bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    AppTheme::apply(dark);
+    IconDropDown dropDown("Garden", entries);
+    dropDown.select("g1");
+    dropDown.set_size_request(300, -1);
+    dropDown.set_halign(Gtk::ALIGN_START);
+    dropDown.set_valign(Gtk::ALIGN_START);
+    dropDown.set_margin_start(60);
+    dropDown.set_margin_top(20);
+    Gtk::Window window;
+    testing::showInWindow(window, dropDown);
+    ASSERT_EQ(dropDown.get_allocated_width(), 300);
+
+    dropDown.clicked();
+    auto* menu = findDescendant<Gtk::Popover>(window);
+    ASSERT_NE(menu, nullptr);
+    int fieldX = 0;
+    int fieldY = 0;
+    dropDown.translate_coordinates(window, 0, 0, fieldX, fieldY);
+    // The menu's box is its list with the popover's padding and border around it; outside that
+    // the popover keeps room for its shadow.
+    auto* list = findDescendant<Gtk::ListBox>(*menu);
+    ASSERT_NE(list, nullptr);
+    auto menuBox = [&] {
+      auto style = menu->get_style_context();
+      const Gtk::Border padding = style->get_padding(style->get_state());
+      const Gtk::Border border = style->get_border(style->get_state());
+      int x = 0;
+      int y = 0;
+      list->translate_coordinates(window, 0, 0, x, y);
+      const int left = padding.get_left() + border.get_left();
+      const int top = padding.get_top() + border.get_top();
+      return Gdk::Rectangle(x - left, y - top,
+                            list->get_allocated_width() + left + padding.get_right() + border.get_right(),
+                            list->get_allocated_height() + top + padding.get_bottom() + border.get_bottom());
+    };
+    // It slides into place below the field as it opens.
+    const int fieldBottom = fieldY + dropDown.get_allocated_height();
+    ASSERT_TRUE(runUntil([&] { return menu->get_mapped() && menuBox().get_y() >= fieldBottom; }))
+        << "menu at y " << menuBox().get_y() << ", field ends at " << fieldBottom;
+    EXPECT_EQ(menuBox().get_x(), fieldX);
+    EXPECT_EQ(menuBox().get_width(), dropDown.get_allocated_width());
+    menu->popdown();
+    window.remove();
+  }
+}
+
+TEST(ValueSliderTest, TheBubbleTakesNoRoomAndShowsAboveTheTrackWhileFocused) {
+  AppTheme::apply(false);
+  auto minutes = [](int value) { return std::to_string(value) + " min"; };
+  Gtk::Box column(Gtk::ORIENTATION_VERTICAL);
+  column.set_valign(Gtk::ALIGN_START);
+  Gtk::Label heading("Work interval duration");
+  ValueSlider slider(1, 60, 25, minutes);
+  // The same slider with no value of its own to show: the height the track alone takes.
+  Gtk::Scale bare(Gtk::Adjustment::create(25, 1, 60, 1, 1, 0));
+  bare.get_style_context()->add_class("kit-slider");
+  bare.set_draw_value(false);
+  Gtk::Button other("Other");
+  column.pack_start(heading, false, false);
+  column.pack_start(slider, false, false);
+  column.pack_start(bare, false, false);
+  column.pack_start(other, false, false);
+  Gtk::Window window;
+  testing::showInWindow(window, column);
+  window.present();
+  ASSERT_TRUE(runUntil([&] { return window.is_active(); }));
+  EXPECT_EQ(slider.get_allocated_height(), bare.get_allocated_height());
+  EXPECT_EQ(slider.get_allocation().get_y(),
+            heading.get_allocation().get_y() + heading.get_allocated_height())
+      << "no gap between the slider and what lies above it";
+
+  const std::uint32_t bubbleColor = activeColorScheme().inverseSurface;
+  auto bubbleColorAt = [&](const Gdk::Rectangle& area) {
+    // A point inside the bubble's rounded end, clear of the text.
+    const auto picture = snapshotWidget(column, 1.0);
+    picture->flush();
+    const int x = slider.get_allocation().get_x() - column.get_allocation().get_x() + area.get_x() + 4;
+    const int y = slider.get_allocation().get_y() - column.get_allocation().get_y() + area.get_y() +
+                  area.get_height() / 2;
+    const auto* pixel =
+        reinterpret_cast<const std::uint32_t*>(picture->get_data() + y * picture->get_stride()) + x;
+    return (*pixel & 0xFFFFFF) == (bubbleColor & 0xFFFFFF);
+  };
+  for (int value : {1, 25, 60}) {
+    SCOPED_TRACE(value);
+    slider.setValue(value);
+    slider.grab_focus();
+    ASSERT_TRUE(runUntil([&] { return slider.bubbleShown(); }));
+    testing::pump(50);
+    const Gdk::Rectangle area = slider.bubbleArea();
+    EXPECT_LE(area.get_y() + area.get_height(), 0) << "above the slider's own area";
+    EXPECT_GE(area.get_x(), 0);
+    EXPECT_LE(area.get_x() + area.get_width(), slider.get_allocated_width());
+    EXPECT_TRUE(bubbleColorAt(area));
+
+    other.grab_focus();
+    ASSERT_TRUE(runUntil([&] { return !slider.bubbleShown(); }));
+    testing::pump(50);
+    EXPECT_FALSE(bubbleColorAt(area)) << "hidden, the heading shows through";
+  }
 }
 
 // Width and height from a PNG's header.
