@@ -1,8 +1,5 @@
 #include "my_app.h"
 
-#include <gdkmm/screen.h>
-#include <gtkmm/stylecontext.h>
-
 #include "l10n/app_localizations.h"
 #include "onboarding_gate.h"
 #include "theme/app_theme.h"
@@ -52,14 +49,8 @@ void MyApp::applyTheme() {
       dark = services_.appearance.prefersDark();
       break;
   }
-  if (!shellStyle_) {
-    shellStyle_ = Gtk::CssProvider::create();
-    // Above the theme's generic rules (GTK lets the higher provider win whatever the selectors).
-    Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), shellStyle_,
-                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
-  }
   AppTheme::apply(dark);
-  shellStyle_->load_from_data(shellStylesheet(dark));
+  installShellStylesheet();
 }
 
 void MyApp::switchTheme() {

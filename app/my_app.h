@@ -1,7 +1,6 @@
 #pragma once
 
 #include <gtkmm/box.h>
-#include <gtkmm/cssprovider.h>
 #include <gtkmm/window.h>
 
 #include <functional>
@@ -51,8 +50,6 @@ class MyApp : public Gtk::Box {
   bool onKeyPress(GdkEventKey* event);
 
   Services services_;
-  // Set up before the home page, which is built after the theme is applied.
-  Glib::RefPtr<Gtk::CssProvider> shellStyle_;
   std::unique_ptr<Gtk::Widget> home_;
   Navigator navigator_;
   OverlayHost host_;

@@ -1,10 +1,10 @@
 #include "widgets/focus_stylesheet.h"
 
-#include <gtkmm/cssprovider.h>
-#include <gtkmm/stylecontext.h>
+#include <mutex>
 
 #include "theme/app_typography.h"
 #include "theme/css_color.h"
+#include "theme/screen_stylesheet.h"
 #include "widgets/focus_palette.h"
 
 namespace melliwax {
@@ -66,12 +66,8 @@ button.focus-start-break:focus { outline-color: alpha(#ffffff, 0.8); outline-off
 }
 
 void installFocusStylesheet() {
-  static Glib::RefPtr<Gtk::CssProvider> provider;
-  if (provider) return;
-  provider = Gtk::CssProvider::create();
-  provider->load_from_data(focusStylesheet());
-  Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), provider,
-                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+  static std::once_flag once;
+  std::call_once(once, [] { installScreenStylesheet([](bool) { return focusStylesheet(); }); });
 }
 
 }  // namespace melliwax

@@ -1,5 +1,9 @@
 #include "widgets/shell_stylesheet.h"
 
+#include <mutex>
+
+#include "theme/screen_stylesheet.h"
+
 namespace melliwax {
 
 std::string shellStylesheet(bool dark) {
@@ -30,6 +34,11 @@ std::string shellStylesheet(bool dark) {
          "; }\n"
          "button.duration-option label { font-weight: bold; color: inherit; }\n"
          "button.onboarding-start { min-height: 52px; border-radius: 26px; }\n";
+}
+
+void installShellStylesheet() {
+  static std::once_flag once;
+  std::call_once(once, [] { installScreenStylesheet(shellStylesheet); });
 }
 
 }  // namespace melliwax

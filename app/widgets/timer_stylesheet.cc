@@ -1,10 +1,9 @@
 #include "widgets/timer_stylesheet.h"
 
-#include <gdkmm/screen.h>
-#include <gtkmm/cssprovider.h>
-#include <gtkmm/stylecontext.h>
+#include <mutex>
 
 #include "theme/css_color.h"
+#include "theme/screen_stylesheet.h"
 #include "theme/theme_state.h"
 #include "widgets/daily_goal_card.h"
 
@@ -93,13 +92,8 @@ std::string paletteRules(bool dark) {
 std::string timerStylesheet(bool dark) { return kRules + paletteRules(dark); }
 
 void installTimerStylesheet() {
-  static Glib::RefPtr<Gtk::CssProvider> provider;
-  if (provider) return;
-  provider = Gtk::CssProvider::create();
-  provider->load_from_data(timerStylesheet(isDark()));
-  Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), provider,
-                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
-  signalThemeChanged().connect([] { provider->load_from_data(timerStylesheet(isDark())); });
+  static std::once_flag once;
+  std::call_once(once, [] { installScreenStylesheet(timerStylesheet); });
 }
 
 }  // namespace melliwax

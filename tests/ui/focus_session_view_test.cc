@@ -62,7 +62,9 @@ TEST_P(FocusSessionViewStateTest, ShowsTheTextsOfTheState) {
     EXPECT_EQ(view.pauseButton().get_accessible()->get_name(), c.pauseButton);
   }
   EXPECT_EQ(view.pauseLine().get_mapped(), !c.pauseLine.empty());
-  if (!c.pauseLine.empty()) EXPECT_EQ(view.pauseLine().get_text(), c.pauseLine);
+  if (!c.pauseLine.empty()) {
+    EXPECT_EQ(view.pauseLine().get_text(), c.pauseLine);
+  }
   EXPECT_EQ(view.startBreakButton().get_mapped(), !c.startBreak.empty());
   if (!c.startBreak.empty()) {
     EXPECT_EQ(view.startBreakLabel().get_text(), c.startBreak);
