@@ -31,13 +31,9 @@ ModalDialog::ModalDialog(std::unique_ptr<Gtk::Widget> content, ResultCallback on
 
 Gdk::Rectangle ModalDialog::place(int width, int height) {
   const int available = std::max(1, width - 2 * kMargin);
-  int dialogWidth = 0;
-  int dialogHeight = 0;
-  naturalSize(std::min(available, kMaxWidth), dialogWidth, dialogHeight);
-  dialogWidth = std::min(std::max(dialogWidth, kMinWidth), available);
-  int minimum = 0;
-  surface().get_preferred_height_for_width(dialogWidth, minimum, dialogHeight);
-  dialogHeight = std::max(1, std::min(dialogHeight, height - 2 * kMargin));
+  const int dialogWidth =
+      std::min(std::max(naturalWidth(std::min(available, kMaxWidth)), kMinWidth), available);
+  const int dialogHeight = std::max(1, std::min(naturalHeight(dialogWidth), height - 2 * kMargin));
   // A short rise while it fades in.
   const int rise = static_cast<int>(16 * (1.0 - progress()));
   return Gdk::Rectangle((width - dialogWidth) / 2, (height - dialogHeight) / 2 + rise, dialogWidth,

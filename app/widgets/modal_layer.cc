@@ -98,11 +98,18 @@ void ModalLayer::setProgress(double progress) {
   queue_resize();
 }
 
-void ModalLayer::naturalSize(int availableWidth, int& width, int& height) {
+int ModalLayer::naturalWidth(int availableWidth) {
   int minimum = 0;
-  surface_.get_preferred_width(minimum, width);
-  width = std::clamp(width, std::min(minimum, availableWidth), availableWidth);
-  surface_.get_preferred_height_for_width(width, minimum, height);
+  int natural = 0;
+  surface_.get_preferred_width(minimum, natural);
+  return std::clamp(natural, std::min(minimum, availableWidth), availableWidth);
+}
+
+int ModalLayer::naturalHeight(int width) {
+  int minimum = 0;
+  int natural = 0;
+  surface_.get_preferred_height_for_width(width, minimum, natural);
+  return natural;
 }
 
 bool ModalLayer::on_key_press_event(GdkEventKey* event) {

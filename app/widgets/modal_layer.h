@@ -43,7 +43,10 @@ class ModalLayer : public Gtk::Overlay {
   virtual void onProgress(double) {}
 
   Gtk::EventBox& surface() { return surface_; }
-  void naturalSize(int availableWidth, int& width, int& height);
+  // The surface's natural width, kept within the available width.
+  int naturalWidth(int availableWidth);
+  // The surface's natural height at the width it will be given.
+  int naturalHeight(int width);
 
   bool on_key_press_event(GdkEventKey* event) override;
   bool on_focus(Gtk::DirectionType direction) override;

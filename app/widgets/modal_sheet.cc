@@ -13,6 +13,20 @@ constexpr double kDismissFraction = 0.3;
 constexpr double kClaimDistance = 6;
 }  // namespace
 
+Gtk::SizeRequestMode SheetScroller::get_request_mode_vfunc() const {
+  return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH;
+}
+
+void SheetScroller::get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const {
+  Gtk::ScrolledWindow::get_preferred_height_for_width_vfunc(width, minimum, natural);
+  const Gtk::Widget* content = get_child();
+  if (content == nullptr || !content->get_visible()) return;
+  int contentMinimum = 0;
+  int contentNatural = 0;
+  content->get_preferred_height_for_width(width, contentMinimum, contentNatural);
+  natural = std::max(minimum, contentNatural);
+}
+
 ModalSheet::ModalSheet(std::unique_ptr<Gtk::Widget> content, ResultCallback onResult, SheetOptions options)
     : ModalLayer(std::move(onResult), true), options_(options) {
   setSurfaceContent(column_);
@@ -25,7 +39,6 @@ ModalSheet::ModalSheet(std::unique_ptr<Gtk::Widget> content, ResultCallback onRe
     column_.pack_start(handle_, false, false);
   }
   scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-  scroller_.set_propagate_natural_height(true);
   scroller_.add(*Gtk::manage(content.release()));
   column_.pack_start(scroller_, true, true);
   column_.show_all();
@@ -38,11 +51,10 @@ ModalSheet::ModalSheet(std::unique_ptr<Gtk::Widget> content, ResultCallback onRe
 
 Gdk::Rectangle ModalSheet::place(int width, int height) {
   const int sheetWidth = std::min(width, kMaxWidth);
-  int natural = 0;
-  int naturalHeight = 0;
-  naturalSize(sheetWidth, natural, naturalHeight);
+  // The sheet always spans its full width, so its content is measured at that width (wrapping
+  // content is shorter there than at its own natural width).
   const int maxHeight = options_.scrollControlled ? height - kTopGap : height * 9 / 16;
-  sheetHeight_ = std::max(1, std::min(naturalHeight, maxHeight));
+  sheetHeight_ = std::max(1, std::min(naturalHeight(sheetWidth), maxHeight));
   const int y = height - static_cast<int>(sheetHeight_ * progress()) + static_cast<int>(dragOffset_);
   return Gdk::Rectangle((width - sheetWidth) / 2, y, sheetWidth, sheetHeight_);
 }

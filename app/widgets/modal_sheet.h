@@ -15,6 +15,15 @@ struct SheetOptions {
   bool scrollControlled = true;
 };
 
+// Scrolls its content vertically and asks for the content's natural height at the width it is
+// given (GTK's own propagation asks at the content's natural width, where wrapping content is
+// taller).
+class SheetScroller : public Gtk::ScrolledWindow {
+ protected:
+  Gtk::SizeRequestMode get_request_mode_vfunc() const override;
+  void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
+};
+
 // A modal bottom sheet: rounded top, optional drag handle, dismissed by Escape, by a click on
 // the scrim or by dragging it down.
 class ModalSheet : public ModalLayer {
@@ -31,7 +40,7 @@ class ModalSheet : public ModalLayer {
   SheetOptions options_;
   Gtk::Box column_{Gtk::ORIENTATION_VERTICAL};
   Gtk::Box handle_;
-  Gtk::ScrolledWindow scroller_;
+  SheetScroller scroller_;
   Glib::RefPtr<Gtk::GestureDrag> drag_;
   bool dragging_ = false;
   double dragOffset_ = 0;

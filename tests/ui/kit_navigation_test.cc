@@ -8,6 +8,7 @@
 
 #include "fake_clock.h"
 #include "ui_events.h"
+#include "widgets/choice_chips.h"
 #include "widgets/modal_dialog.h"
 #include "widgets/modal_sheet.h"
 #include "widgets/navigator.h"
@@ -134,6 +135,38 @@ TEST(ModalTest, ASheetReturnsItsResultAndNothingWhenDismissed) {
     EXPECT_EQ(answer.value, std::nullopt);
     EXPECT_TRUE(runUntil([&] { return pageHost.modalCount() == 0; }));
   }
+}
+
+TEST(ModalTest, ASheetIsAsTallAsItsContentAtTheSheetsWidth) {
+  // Chips wrap: at their narrowest they stand one above the other, at the sheet's width they
+  // share a line. The sheet must take the height of the line, not of the stack.
+  Root root;
+  auto content = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 12);
+  Gtk::Box& column = *content;
+  Gtk::Label title("Sound");
+  ChoiceChips chips({{"Rain"}, {"Forest"}, {"Ocean"}, {"Wind"}});
+  column.pack_start(title, Gtk::PACK_SHRINK);
+  column.pack_start(chips, Gtk::PACK_SHRINK);
+  column.show_all();
+  OverlayHost& pageHost = OverlayHost::of(root.home);
+  showModalSheet(root.home, std::move(content), {});
+  ASSERT_TRUE(runUntil([&] { return chips.get_mapped() && pageHost.topModal()->progress() >= 1.0; }));
+  testing::pump();
+
+  int chipsX = 0;
+  int chipsY = 0;
+  chips.translate_coordinates(root.window, 0, 0, chipsX, chipsY);
+  const int lastChipBottom = [&] {
+    int x = 0;
+    int y = 0;
+    chips.chip(3).translate_coordinates(root.window, 0, 0, x, y);
+    return y + chips.chip(3).get_allocated_height();
+  }();
+  int firstChipY = 0;
+  chips.chip(0).translate_coordinates(root.window, 0, 0, chipsX, firstChipY);
+  EXPECT_EQ(firstChipY, lastChipBottom - chips.chip(3).get_allocated_height()) << "one line of chips";
+  EXPECT_LE(root.window.get_allocated_height() - lastChipBottom, 48)
+      << "the sheet ends just below its content (padding only)";
 }
 
 TEST(ModalTest, DialogsAnswerByTheirButtonsAndABarrierThatHoldsIgnoresOutsideClicks) {
