@@ -55,6 +55,20 @@ void runUpdate(AppDbExecutorBase& executor, std::string_view table, const ValueM
   executor.rawUpdate(updateSql(table, values, where), writeArguments(values, whereArgs));
 }
 
+std::string querySql(std::string_view table, const QueryOptions& options) {
+  std::string columns;
+  for (const auto& column : options.columns)
+    columns += (columns.empty() ? "" : ", ") + sync::quoteIdentifier(column);
+  std::string sql = "SELECT " + (columns.empty() ? std::string("*") : columns) + " FROM " +
+                    std::string(checkedTable(table)) + whereClause(options.where);
+  if (!isBlank(options.orderBy)) sql += " ORDER BY " + options.orderBy;
+  if (options.limit) {
+    sql += " LIMIT " + std::to_string(*options.limit);
+    if (options.offset) sql += " OFFSET " + std::to_string(*options.offset);
+  }
+  return sql;
+}
+
 const SqlValue* firstValue(const Rows& rows) {
   if (rows.empty() || rows.front().empty()) return nullptr;
   const SqlValue& value = rows.front().begin()->second;
@@ -123,21 +137,20 @@ std::int64_t AppDbExecutorBase::remove(std::string_view table, std::string_view 
 }
 
 Rows AppDbExecutorBase::query(std::string_view table, const QueryOptions& options) {
-  std::string columns;
-  for (const auto& column : options.columns)
-    columns += (columns.empty() ? "" : ", ") + sync::quoteIdentifier(column);
-  std::string sql = "SELECT " + (columns.empty() ? std::string("*") : columns) + " FROM " +
-                    std::string(checkedTable(table)) + whereClause(options.where);
-  if (!isBlank(options.orderBy)) sql += " ORDER BY " + options.orderBy;
-  if (options.limit) {
-    sql += " LIMIT " + std::to_string(*options.limit);
-    if (options.offset) sql += " OFFSET " + std::to_string(*options.offset);
-  }
-  return rawQuery(sql, options.whereArgs);
+  return rawQuery(querySql(table, options), options.whereArgs);
 }
 
 Rows AppDbExecutorBase::rawQuery(std::string_view sql, const SqlArgs& args) {
   return target_->getAll(sql, args);
+}
+
+void AppDbExecutorBase::queryEach(std::string_view table, const QueryOptions& options,
+                                  const RowVisitor& visit) {
+  rawQueryEach(querySql(table, options), options.whereArgs, visit);
+}
+
+void AppDbExecutorBase::rawQueryEach(std::string_view sql, const SqlArgs& args, const RowVisitor& visit) {
+  target_->forEachRow(sql, args, visit);
 }
 
 void AppDbExecutorBase::rawUpdate(std::string_view sql, const SqlArgs& args) { target_->execute(sql, args); }

@@ -21,6 +21,7 @@ using SqlArgs = sync::SqlArgs;
 // Column name to value in insertion order: the order of columns and arguments in the SQL.
 using ValueMap = sync::ValueMap;
 using Row = sync::Row;
+using RowVisitor = sync::RowVisitor;
 using Rows = std::vector<Row>;
 
 // The optional parts of a query; a blank `where` or `orderBy` counts as absent, and an
@@ -51,6 +52,11 @@ class AppDbExecutorBase {
   std::int64_t remove(std::string_view table, std::string_view where = {}, const SqlArgs& whereArgs = {});
   Rows query(std::string_view table, const QueryOptions& options = {});
   Rows rawQuery(std::string_view sql, const SqlArgs& args = {});
+  // As query and rawQuery, but each row goes to `visit` as it is read instead of into a list:
+  // the way to read many rows. The row is refilled for the next one (copy what must outlive
+  // the call), and `visit` must not use the database.
+  void queryEach(std::string_view table, const QueryOptions& options, const RowVisitor& visit);
+  void rawQueryEach(std::string_view sql, const SqlArgs& args, const RowVisitor& visit);
   void rawUpdate(std::string_view sql, const SqlArgs& args = {});
 
  protected:

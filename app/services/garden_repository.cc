@@ -39,11 +39,10 @@ Garden GardenRepository::defaultGarden() {
 
 std::vector<Garden> GardenRepository::getAllGardens() {
   std::vector<Garden> gardens;
-  for (const auto& row : db_().query(
-           "gardens",
-           {.where = "user_id = ?", .whereArgs = {owner_()}, .orderBy = "sort_order ASC, created_at ASC"})) {
-    gardens.push_back(Garden::fromMap(row));
-  }
+  db_().queryEach(
+      "gardens",
+      {.where = "user_id = ?", .whereArgs = {owner_()}, .orderBy = "sort_order ASC, created_at ASC"},
+      [&gardens](const Row& row) { gardens.push_back(Garden::fromMap(row)); });
   return gardens;
 }
 

@@ -15,10 +15,8 @@ SqlValue orNull(const std::optional<std::string>& id) { return id ? SqlValue(*id
 
 std::vector<Flower> GardenRepository::queryFlowers(const std::string& where, const SqlArgs& args) {
   std::vector<Flower> flowers;
-  for (const auto& row :
-       db_().query("flowers", {.where = where, .whereArgs = args, .orderBy = kFlowerOrder})) {
-    flowers.push_back(Flower::fromMap(row));
-  }
+  db_().queryEach("flowers", {.where = where, .whereArgs = args, .orderBy = kFlowerOrder},
+                  [&flowers](const Row& row) { flowers.push_back(Flower::fromMap(row)); });
   return flowers;
 }
 
@@ -227,14 +225,13 @@ std::vector<FocusSession> GardenRepository::getSessions(const std::string& garde
                                                         std::int64_t limit,
                                                         std::optional<std::int64_t> offset) {
   std::vector<FocusSession> sessions;
-  for (const auto& row :
-       db_().query("focus_sessions", {.where = "user_id = ? AND garden_id = ? AND is_completed = ?",
-                                     .whereArgs = {owner_(), gardenId, std::int64_t{completed ? 1 : 0}},
-                                     .orderBy = "completed_at DESC, id DESC",
-                                     .limit = limit,
-                                     .offset = offset})) {
-    sessions.push_back(FocusSession::fromMap(row));
-  }
+  db_().queryEach("focus_sessions",
+                  {.where = "user_id = ? AND garden_id = ? AND is_completed = ?",
+                   .whereArgs = {owner_(), gardenId, std::int64_t{completed ? 1 : 0}},
+                   .orderBy = "completed_at DESC, id DESC",
+                   .limit = limit,
+                   .offset = offset},
+                  [&sessions](const Row& row) { sessions.push_back(FocusSession::fromMap(row)); });
   return sessions;
 }
 

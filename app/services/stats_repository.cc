@@ -127,13 +127,12 @@ std::vector<FocusSession> StatsRepository::recentSessions(TimePoint date) {
   SqlArgs args{owner_()};
   args.insert(args.end(), filter.args.begin(), filter.args.end());
   std::vector<FocusSession> sessions;
-  for (const auto& row :
-       db_().query("focus_sessions", {.where = "is_completed = 1 AND user_id = ?" + filter.sql,
-                                     .whereArgs = args,
-                                     .orderBy = "completed_at DESC",
-                                     .limit = 10})) {
-    sessions.push_back(FocusSession::fromMap(row));
-  }
+  db_().queryEach("focus_sessions",
+                  {.where = "is_completed = 1 AND user_id = ?" + filter.sql,
+                   .whereArgs = args,
+                   .orderBy = "completed_at DESC",
+                   .limit = 10},
+                  [&sessions](const Row& row) { sessions.push_back(FocusSession::fromMap(row)); });
   return sessions;
 }
 
@@ -141,33 +140,32 @@ std::array<std::int64_t, 7> StatsRepository::weekFocusMinutes(TimePoint weekStar
   const TimePoint start = startOfLocalDay(weekStart);
   const TimePoint end = addLocalDays(start, 7);
   std::array<std::int64_t, 7> minutes{};
-  for (const auto& row :
-       db_().query("focus_sessions",
-                   {.columns = {"completed_at", "duration_minutes"},
+  db_().queryEach("focus_sessions",
+                  {.columns = {"completed_at", "duration_minutes"},
                    .where = "is_completed = 1 AND user_id = ? AND completed_at >= ? AND completed_at < ?",
-                   .whereArgs = {owner_(), toEpochMillis(start), toEpochMillis(end)}})) {
-    const auto completedAt = optionalTime(row, "completed_at");
-    if (!completedAt) continue;
-    const int index = calendarDaysBetween(start, *completedAt);
-    if (index < 0 || index > 6) continue;
-    minutes[index] += optionalInteger(row, "duration_minutes").value_or(0);
-  }
+                   .whereArgs = {owner_(), toEpochMillis(start), toEpochMillis(end)}},
+                  [&](const Row& row) {
+                    const auto completedAt = optionalTime(row, "completed_at");
+                    if (!completedAt) return;
+                    const int index = calendarDaysBetween(start, *completedAt);
+                    if (index < 0 || index > 6) return;
+                    minutes[index] += optionalInteger(row, "duration_minutes").value_or(0);
+                  });
   return minutes;
 }
 
 std::int64_t StatsRepository::currentStreak() {
-  const auto rows = db_().rawQuery(
+  std::set<std::string> days;
+  db_().rawQueryEach(
       "SELECT DISTINCT date(completed_at / 1000, 'unixepoch', 'localtime') AS day\n"
       "FROM focus_sessions\n"
       "WHERE is_completed = 1 AND user_id = ?",
-      {owner_()});
-  if (rows.empty()) return 0;
-  std::set<std::string> days;
-  for (const auto& row : rows) {
-    if (const SqlValue* day = row.find("day"); day != nullptr && std::holds_alternative<std::string>(*day)) {
-      days.insert(std::get<std::string>(*day));
-    }
-  }
+      {owner_()}, [&days](const Row& row) {
+        if (const SqlValue* day = row.find("day");
+            day != nullptr && std::holds_alternative<std::string>(*day)) {
+          days.insert(std::get<std::string>(*day));
+        }
+      });
   TimePoint cursor = startOfLocalDay(clock_.now());
   if (!days.contains(dayKey(cursor))) {
     cursor = addLocalDays(cursor, -1);
@@ -191,26 +189,28 @@ WeeklyReport StatsRepository::weekReport() {
   WeeklyReport report{.weekStart = weekStart};
   std::set<std::string> days;
   std::vector<std::pair<std::string, std::int64_t>> gardenCounts;  // in order of first appearance
-  const auto rows =
-      db.query("focus_sessions",
+  db.queryEach("focus_sessions",
                {.columns = {"completed_at", "duration_minutes", "garden_id"},
                 .where = "is_completed = 1 AND user_id = ? AND completed_at >= ? AND completed_at < ?",
-                .whereArgs = {owner, toEpochMillis(weekStart), toEpochMillis(weekEnd)}});
-  for (const auto& row : rows) {
-    report.totalMinutes += optionalInteger(row, "duration_minutes").value_or(0);
-    if (const auto completedAt = optionalTime(row, "completed_at")) days.insert(dayKey(*completedAt));
-    const SqlValue* garden = row.find("garden_id");
-    if (garden == nullptr || !std::holds_alternative<std::string>(*garden)) continue;
-    const std::string& gardenId = std::get<std::string>(*garden);
-    if (gardenId.empty()) continue;
-    auto counted = std::find_if(gardenCounts.begin(), gardenCounts.end(),
-                                [&gardenId](const auto& entry) { return entry.first == gardenId; });
-    if (counted == gardenCounts.end()) {
-      gardenCounts.emplace_back(gardenId, 1);
-    } else {
-      ++counted->second;
-    }
-  }
+                .whereArgs = {owner, toEpochMillis(weekStart), toEpochMillis(weekEnd)}},
+               [&](const Row& row) {
+                 ++report.sessionCount;
+                 report.totalMinutes += optionalInteger(row, "duration_minutes").value_or(0);
+                 if (const auto completedAt = optionalTime(row, "completed_at"))
+                   days.insert(dayKey(*completedAt));
+                 const SqlValue* garden = row.find("garden_id");
+                 if (garden == nullptr || !std::holds_alternative<std::string>(*garden)) return;
+                 const std::string& gardenId = std::get<std::string>(*garden);
+                 if (gardenId.empty()) return;
+                 auto counted =
+                     std::find_if(gardenCounts.begin(), gardenCounts.end(),
+                                  [&gardenId](const auto& entry) { return entry.first == gardenId; });
+                 if (counted == gardenCounts.end()) {
+                   gardenCounts.emplace_back(gardenId, 1);
+                 } else {
+                   ++counted->second;
+                 }
+               });
   std::int64_t best = 0;
   for (const auto& [gardenId, count] : gardenCounts) {
     if (count > best) {
@@ -218,7 +218,6 @@ WeeklyReport StatsRepository::weekReport() {
       report.topGardenId = gardenId;
     }
   }
-  report.sessionCount = static_cast<std::int64_t>(rows.size());
   report.activeDays = static_cast<std::int64_t>(days.size());
   report.previousWeekMinutes =
       firstIntValue(

@@ -89,7 +89,13 @@ TEST_F(AppDbTest, QueryAppliesOrderLimitAndOffset) {
       {{.where = " ", .orderBy = "sort_order DESC"}, {"Home", "Work", "Study"}},
       {{.where = "name LIKE ?", .whereArgs = {std::string("%o%")}, .orderBy = "name"}, {"Home", "Work"}},
   };
-  for (const auto& c : cases) EXPECT_EQ(names(db().query("gardens", c.options)), c.expected);
+  for (const auto& c : cases) {
+    EXPECT_EQ(names(db().query("gardens", c.options)), c.expected);
+    std::vector<std::string> visited;
+    db().queryEach("gardens", c.options,
+                   [&visited](const Row& row) { visited.push_back(std::get<std::string>(row.at("name"))); });
+    EXPECT_EQ(visited, c.expected);
+  }
 }
 
 TEST_F(AppDbTest, UserTextStaysAValueAndTableNamesMustBePlain) {

@@ -115,6 +115,62 @@ TEST(SyncDatabaseSchema, AColumnAddedToTheSchemaIsAddedToAnExistingFile) {
             (sync::ValueMap{{"title", std::string("kept")}, {"stars", std::int64_t{3}}}));
 }
 
+// The rows of a statement are read into one row that is refilled for each result row; every
+// row must still come out with exactly its own values, whatever the column held before.
+TEST(SyncDatabaseRows, EveryRowCarriesItsOwnValues) {
+  TempDatabase temp;
+  const std::string longText(40, 'x');
+  const std::vector<sync::Row> expected = {
+      {{"v", longText}, {"w", std::int64_t{1}}},
+      {{"v", std::int64_t{7}}, {"w", nullptr}},
+      {{"v", std::string("short")}, {"w", 2.5}},
+      {{"v", nullptr}, {"w", longText + "y"}},
+      {{"v", std::string("万花园")}, {"w", std::string()}},
+      {{"v", std::string()}, {"w", std::int64_t{-3}}},
+  };
+  std::string sql;
+  sync::SqlArgs args;
+  for (const auto& row : expected) {
+    sql += sql.empty() ? "SELECT ? AS v, ? AS w" : " UNION ALL SELECT ?, ?";
+    for (const auto& [column, value] : row) args.push_back(value);
+  }
+
+  std::vector<sync::Row> visited;
+  temp.database().forEachRow(sql, args, [&visited](const sync::Row& row) { visited.push_back(row); });
+  EXPECT_EQ(visited, expected);
+  EXPECT_EQ(temp.database().getAll(sql, args), expected);
+}
+
+TEST(SyncDatabaseRows, ANameTwiceInTheResultKeepsItsFirstPlaceAndTheLaterValue) {
+  TempDatabase temp;
+  EXPECT_THAT(temp.database().getAll("SELECT 1 AS a, 2 AS b, 3 AS a UNION ALL SELECT 4, 5, 6"),
+              ElementsAre(sync::Row{{"a", std::int64_t{3}}, {"b", std::int64_t{2}}},
+                          sync::Row{{"a", std::int64_t{6}}, {"b", std::int64_t{5}}}));
+}
+
+TEST(SyncDatabaseRows, AVisitorThatThrowsEndsItsStatementAndTheDatabaseStaysUsable) {
+  TempDatabase temp;
+  auto& database = temp.database();
+  insertGarden(database, "g1", "Work");
+  insertGarden(database, "g2", "Study");
+  int visits = 0;
+  const auto stop = [&visits](const sync::Row&) {
+    ++visits;
+    throw std::runtime_error("stop");
+  };
+  EXPECT_THROW(database.forEachRow("SELECT id FROM gardens", {}, stop), std::runtime_error);
+  EXPECT_EQ(visits, 1);
+  EXPECT_THROW(database.writeTransaction([&](SqlExecutor& context) {
+    insertGarden(context, "g3", "Home");
+    context.forEachRow("SELECT id FROM gardens", {}, stop);
+  }),
+               std::runtime_error);
+  EXPECT_EQ(visits, 2);
+  EXPECT_EQ(count(database, "gardens"), 2);
+  insertGarden(database, "g4", "Play");
+  EXPECT_EQ(count(database, "gardens"), 3);
+}
+
 class UploadQueueTest : public ::testing::Test {
  protected:
   SyncDatabase& database() { return temp_.database(); }

@@ -32,7 +32,9 @@ const sync::Schema& melliwaxSchema() {
        {{"user", {"user_id"}},
         {"garden", {"garden_id"}},
         // Local only: serves the owner's flower lists in their order without a sort.
-        {"user_order", {"user_id", "sort_order", "created_at"}}}},
+        {"user_order", {"user_id", "sort_order", "created_at"}},
+        // Local only: counting the flowers planted on a day reads that day's entries alone.
+        {"user_created", {"user_id", "created_at"}}}},
       {"focus_sessions",
        {{"user_id", ColumnType::text},
         {"garden_id", ColumnType::text},

@@ -1,6 +1,6 @@
 #include "sqlite_connection.h"
 
-#include <set>
+#include <algorithm>
 
 // The key functions of SQLCipher are declared only for codec builds.
 #define SQLITE_HAS_CODEC 1
@@ -62,47 +62,54 @@ void Statement::bind(const SqlArgs& args) {
   }
 }
 
-std::vector<Row> Statement::run() {
-  std::vector<Row> rows;
+void Statement::run(const RowVisitor& visit) {
+  // One row is refilled for every result row: its column names are made once, and a text
+  // reuses the storage of the text the column held in the row before. A name that occurs
+  // twice in the result has one place, holding the later column's value.
+  Row row;
   const int columns = sqlite3_column_count(statement_);
-  // Column names are looked up once; with no name twice in the result, rows are filled
-  // without searching for an earlier column of the same name.
-  std::vector<std::string> names;
-  for (int i = 0; i < columns; ++i) names.emplace_back(sqlite3_column_name(statement_, i));
-  const bool distinctNames = std::set<std::string>(names.begin(), names.end()).size() == names.size();
+  std::vector<std::size_t> places;
+  places.reserve(columns);
+  for (int i = 0; i < columns; ++i) {
+    const std::string_view name = sqlite3_column_name(statement_, i);
+    const auto earlier =
+        std::find_if(row.begin(), row.end(), [name](const auto& entry) { return entry.first == name; });
+    places.push_back(static_cast<std::size_t>(earlier - row.begin()));
+    if (earlier == row.end()) row.append(std::string(name), nullptr);
+  }
   for (;;) {
     const int rc = sqlite3_step(statement_);
     if (rc == SQLITE_DONE) break;
     if (rc != SQLITE_ROW) fail("statement failed");
-    Row row;
-    row.reserve(columns);
-    for (int i = 0; i < columns; ++i) {
-      SqlValue value;
-      switch (sqlite3_column_type(statement_, i)) {
-        case SQLITE_INTEGER:
-          value = static_cast<std::int64_t>(sqlite3_column_int64(statement_, i));
-          break;
-        case SQLITE_FLOAT:
-          value = sqlite3_column_double(statement_, i);
-          break;
-        case SQLITE_NULL:
-          value = nullptr;
-          break;
-        default: {
-          // Text, and blobs (which the schema never stores) as their bytes.
-          const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement_, i));
-          value = std::string(bytes == nullptr ? "" : bytes, sqlite3_column_bytes(statement_, i));
-        }
-      }
-      if (distinctNames) {
-        row.append(names[i], std::move(value));
+    for (int i = 0; i < columns; ++i) readColumn(i, row.valueAt(places[i]));
+    visit(row);
+  }
+}
+
+void Statement::readColumn(int column, SqlValue& value) const {
+  switch (sqlite3_column_type(statement_, column)) {
+    case SQLITE_INTEGER:
+      value = static_cast<std::int64_t>(sqlite3_column_int64(statement_, column));
+      break;
+    case SQLITE_FLOAT:
+      value = sqlite3_column_double(statement_, column);
+      break;
+    case SQLITE_NULL:
+      value = nullptr;
+      break;
+    default: {
+      // Text, and blobs (which the schema never stores) as their bytes.
+      const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement_, column));
+      const std::string_view text = bytes == nullptr
+                                        ? std::string_view()
+                                        : std::string_view(bytes, sqlite3_column_bytes(statement_, column));
+      if (auto* held = std::get_if<std::string>(&value)) {
+        held->assign(text);
       } else {
-        row.set(names[i], std::move(value));
+        value.emplace<std::string>(text);
       }
     }
-    rows.push_back(std::move(row));
   }
-  return rows;
 }
 
 void Statement::fail(const std::string& what) const {
@@ -113,7 +120,11 @@ void Statement::fail(const std::string& what) const {
 std::unique_ptr<SqliteConnection> SqliteConnection::open(const std::filesystem::path& file,
                                                          std::string_view key) {
   sqlite3* db = nullptr;
-  const int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  // A connection is used by one thread only (the client runs everything on its caller's
+  // thread), so SQLite need not lock it on every call: with a lock, reading the columns of
+  // a large result cost more than stepping through it.
+  const int rc = sqlite3_open_v2(file.c_str(), &db,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   std::unique_ptr<SqliteConnection> connection(new SqliteConnection(db));
   if (rc != SQLITE_OK) {
     throw DatabaseError("cannot open database " + file.string() + ": " + sqlite3_errstr(rc), rc);
@@ -154,7 +165,9 @@ bool SqliteConnection::inTransaction() const { return sqlite3_get_autocommit(db_
 std::vector<Row> SqliteConnection::query(std::string_view sql, const SqlArgs& args) {
   Statement statement(db_, sql);
   statement.bind(args);
-  return statement.run();
+  std::vector<Row> rows;
+  statement.run([&rows](const Row& row) { rows.push_back(row); });
+  return rows;
 }
 
 void SqliteConnection::script(const std::string& sql) {

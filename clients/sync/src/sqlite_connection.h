@@ -25,10 +25,12 @@ class Statement {
   bool readOnly() const;
   // Binds every placeholder; the number of arguments must match the statement's.
   void bind(const SqlArgs& args);
-  // Runs the statement to its end and returns the rows it yields.
-  std::vector<Row> run();
+  // Runs the statement to its end and hands each row it yields to `visit`.
+  void run(const RowVisitor& visit);
 
  private:
+  // Reads one column of the current row into `value`.
+  void readColumn(int column, SqlValue& value) const;
   [[noreturn]] void fail(const std::string& what) const;
 
   sqlite3* db_;

@@ -8,6 +8,13 @@
 
 namespace melliwax::sync {
 
+namespace {
+
+// For statements whose rows nobody reads.
+void ignoreRows(const Row&) {}
+
+}  // namespace
+
 ChangeSubscription& ChangeSubscription::operator=(ChangeSubscription&& other) noexcept {
   if (this != &other) {
     reset();
@@ -27,11 +34,11 @@ class SyncDatabase::TransactionContext final : public SqlExecutor {
 
   void execute(std::string_view sql, const SqlArgs& args) override {
     ensureOpen();
-    database_.run(sql, args, true);
+    database_.run(sql, args, true, ignoreRows);
   }
-  std::vector<Row> getAll(std::string_view sql, const SqlArgs& args) override {
+  void forEachRow(std::string_view sql, const SqlArgs& args, const RowVisitor& visit) override {
     ensureOpen();
-    return database_.run(sql, args, true);
+    database_.run(sql, args, true, visit);
   }
   void close() { open_ = false; }
 
@@ -59,28 +66,27 @@ SyncDatabase::SyncDatabase(std::unique_ptr<SqliteConnection> connection, const S
 
 SyncDatabase::~SyncDatabase() = default;
 
-void SyncDatabase::execute(std::string_view sql, const SqlArgs& args) { run(sql, args, false); }
+void SyncDatabase::execute(std::string_view sql, const SqlArgs& args) { run(sql, args, false, ignoreRows); }
 
-std::vector<Row> SyncDatabase::getAll(std::string_view sql, const SqlArgs& args) {
-  return run(sql, args, false);
+void SyncDatabase::forEachRow(std::string_view sql, const SqlArgs& args, const RowVisitor& visit) {
+  run(sql, args, false, visit);
 }
 
-std::vector<Row> SyncDatabase::run(std::string_view sql, const SqlArgs& args, bool insideTransaction) {
+void SyncDatabase::run(std::string_view sql, const SqlArgs& args, bool insideTransaction,
+                       const RowVisitor& visit) {
   Statement statement(connection_->handle(), sql);
   if (inTransaction_ && !insideTransaction && !statement.readOnly()) {
     throw DatabaseError(
         "a write transaction is running; its writes go through its context (in: " + std::string(sql) + ")");
   }
   statement.bind(args);
-  std::vector<Row> rows;
   try {
-    rows = statement.run();
+    statement.run(visit);
   } catch (...) {
     if (!inTransaction_) changes_->takeCommitted();
     throw;
   }
   if (!inTransaction_) deliverChanges();
-  return rows;
 }
 
 void SyncDatabase::writeTransaction(const std::function<void(SqlExecutor&)>& action) {

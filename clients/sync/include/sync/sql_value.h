@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -31,7 +32,8 @@ class ValueMap {
   void set(std::string name, SqlValue value);
   // Adds a column the caller knows is not in the map yet (no search).
   void append(std::string name, SqlValue value) { entries_.emplace_back(std::move(name), std::move(value)); }
-  void reserve(std::size_t columns) { entries_.reserve(columns); }
+  // The value of the column at `index` in insertion order, for filling a map in place.
+  SqlValue& valueAt(std::size_t index) { return entries_.at(index).second; }
   // The value of a column, or nullptr when the map has no such column.
   const SqlValue* find(std::string_view name) const;
   bool contains(std::string_view name) const { return find(name) != nullptr; }
@@ -51,5 +53,9 @@ class ValueMap {
 
 // A result row: column name to value, in the column order of the result.
 using Row = ValueMap;
+
+// Receives the rows of a statement one at a time. The row it is given is refilled for the
+// next one, so whatever must outlive the call is copied out of it.
+using RowVisitor = std::function<void(const Row& row)>;
 
 }  // namespace melliwax::sync

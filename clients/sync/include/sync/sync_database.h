@@ -56,7 +56,7 @@ class SyncDatabase final : public SqlExecutor {
   // Inside a running write transaction only reading statements may run here (they see the
   // transaction's writes); writes belong to the transaction's context.
   void execute(std::string_view sql, const SqlArgs& args = {}) override;
-  std::vector<Row> getAll(std::string_view sql, const SqlArgs& args = {}) override;
+  void forEachRow(std::string_view sql, const SqlArgs& args, const RowVisitor& visit) override;
 
   // Runs `action` inside one write transaction: committed when it returns, rolled back and
   // the error passed on when it throws. The context is valid only while `action` runs.
@@ -83,7 +83,7 @@ class SyncDatabase final : public SqlExecutor {
 
   class TransactionContext;
 
-  std::vector<Row> run(std::string_view sql, const SqlArgs& args, bool insideTransaction);
+  void run(std::string_view sql, const SqlArgs& args, bool insideTransaction, const RowVisitor& visit);
   void deliverChanges();
 
   std::unique_ptr<SqliteConnection> connection_;
