@@ -45,13 +45,14 @@ PortalScreenIdleInhibitor::~PortalScreenIdleInhibitor() {
 
 void PortalScreenIdleInhibitor::setInhibited(bool inhibited) {
   wanted_ = inhibited;
+  if (!inhibited) failed_ = false;
   reconcile();
 }
 
 void PortalScreenIdleInhibitor::reconcile() {
   if (pending_) return;  // the answer to the outstanding request reconciles again
   const bool held = !requestHandle_.empty() || gtkCookie_ != 0;
-  if (wanted_ && !held) {
+  if (wanted_ && !held && !failed_) {
     requestFromPortal();
   } else if (!wanted_ && held) {
     withdraw();
@@ -100,6 +101,8 @@ void PortalScreenIdleInhibitor::inhibitReplied(GObject* source, GAsyncResult* re
     try {
       self->inhibitWithGtk();
     } catch (...) {
+      // Asking again at once would only be refused again, over and over.
+      self->failed_ = true;
       reportUncaughtError(std::current_exception());
     }
   }

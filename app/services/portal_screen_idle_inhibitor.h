@@ -11,7 +11,8 @@ namespace melliwax {
 // Screen-idle inhibition through the desktop portal (org.freedesktop.portal.Inhibit on the
 // session bus). When no portal answers, the GTK application's own idle inhibition is used.
 // Calls are asynchronous: switching on and off again before the portal has answered withdraws
-// the request as soon as its handle arrives. Failures are reported as uncaught errors.
+// the request as soon as its handle arrives. Failures are reported as uncaught errors; after a
+// failure nothing is tried again until inhibition is switched off and on.
 class PortalScreenIdleInhibitor final : public ScreenIdleInhibitor {
  public:
   // `bus` is the connection to ask the portal on; null means the session bus.
@@ -34,6 +35,7 @@ class PortalScreenIdleInhibitor final : public ScreenIdleInhibitor {
   GCancellable* cancellable_ = nullptr;
   bool wanted_ = false;
   bool pending_ = false;
+  bool failed_ = false;        // portal and GTK both refused the current request
   std::string requestHandle_;  // the portal's request object while it inhibits
   unsigned gtkCookie_ = 0;     // the GTK inhibition while it is used instead
 };

@@ -107,12 +107,37 @@ def application_of(process):
 def find(app, name, role=None, timeout=20):
     def search():
         try:
+            # Names and states are cached on this side; a ticking label would keep its first text.
+            app.clearCache()
             return pyatspi.findDescendant(
                 app, lambda node: node is not None and name in (node.name or "")
                 and (role is None or node.getRole() == role) and node.getState().contains(pyatspi.STATE_SHOWING))
         except GLib.GError:
             return None
     return wait_until(search, timeout=timeout)
+
+
+def unnamed_controls(app):
+    """Controls on show that take keyboard focus but tell a screen reader no name (containers that
+    pass focus on to what they hold are not controls)."""
+    containers = {pyatspi.ROLE_PANEL, pyatspi.ROLE_SCROLL_PANE, pyatspi.ROLE_VIEWPORT, pyatspi.ROLE_FILLER,
+                  pyatspi.ROLE_FRAME, pyatspi.ROLE_LIST_BOX, pyatspi.ROLE_LIST}
+    found = []
+
+    def walk(node):
+        if node is None:
+            return
+        state = node.getState()
+        if state.contains(pyatspi.STATE_SHOWING):
+            if (state.contains(pyatspi.STATE_FOCUSABLE) and node.getRole() not in containers
+                    and not (node.name or "").strip()):
+                found.append(node.getRoleName())
+            for index in range(node.childCount):
+                walk(node.getChildAtIndex(index))
+    app.clearCache()
+    for index in range(app.childCount):
+        walk(app.getChildAtIndex(index))
+    return found
 
 
 def click(node):
@@ -167,6 +192,7 @@ class AppFlowTest(unittest.TestCase):
 
         start = find(app, "Start foraging", pyatspi.ROLE_PUSH_BUTTON)
         self.assertIsNotNone(start, "the first start shows onboarding")
+        self.assertEqual(unnamed_controls(app), [], "every onboarding control has a name")
         click(find(app, "15 min", pyatspi.ROLE_PUSH_BUTTON))
         click(start)
 
@@ -175,12 +201,14 @@ class AppFlowTest(unittest.TestCase):
             self.assertIsNotNone(find(app, destination, pyatspi.ROLE_PUSH_BUTTON))
         self.assertIsNone(find(app, "Start foraging", timeout=1), "onboarding is gone")
         self.assertIsNotNone(find(app, "15:00"), "the timer page shows the chosen length")
+        self.assertEqual(unnamed_controls(app), [], "every control of the shell has a name")
 
         # An interval from the timer page: the focus page, Space pauses, sliding the knob leaves.
         window_id = program.windows()[0][0]
         click(find(app, "It's Melliwax", pyatspi.ROLE_PUSH_BUTTON))
         self.assertIsNotNone(find(app, "Pause", pyatspi.ROLE_PUSH_BUTTON), "the focus page opens and runs")
         self.assertIsNotNone(find(app, "14:"), "the countdown runs")
+        self.assertEqual(unnamed_controls(app), [], "every control of the focus page has a name")
         send_keys(window_id, "space")
         self.assertIsNotNone(find(app, "Resume", pyatspi.ROLE_PUSH_BUTTON), "Space pauses")
         exit_slider = find(app, "Slide to Exit", pyatspi.ROLE_SLIDER)

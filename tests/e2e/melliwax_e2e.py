@@ -60,8 +60,10 @@ class Program:
         for name in ("MELLIWAX_BACKEND_URL", "MELLIWAX_BACKEND_KEY", "MELLIWAX_SYNC_URL"):
             environment[name] = ""
         environment.update(env or {})
-        self.process = subprocess.Popen(
-            [binary, *args], env=environment, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        # A file, not a pipe: nobody reads while the program runs, and a full pipe would stop it.
+        self._output = tempfile.TemporaryFile(mode="w+", encoding="utf-8", errors="replace")
+        self.process = subprocess.Popen([binary, *args], env=environment, stdout=self._output,
+                                        stderr=subprocess.STDOUT)
 
     def data_dir(self):
         return os.path.join(self.home, "data", "com.quintarc.melliwax")
@@ -81,7 +83,11 @@ class Program:
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait()
-        output = self.process.stdout.read() if self.process.stdout else ""
+        if self._output.closed:
+            return ""
+        self._output.seek(0)
+        output = self._output.read()
+        self._output.close()
         if self._own_home:
             shutil.rmtree(self.home, ignore_errors=True)
         return output

@@ -46,8 +46,13 @@ void DbusTestPeer::serve(const std::string& name, const std::string& path, const
   static const GDBusInterfaceVTable vtable = {
       [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
          GVariant* parameters, GDBusMethodInvocation* invocation, gpointer served) {
-        GVariant* reply = static_cast<ServedObject*>(served)->handler(method, parameters);
-        g_dbus_method_invocation_return_value(invocation, reply);
+        try {
+          GVariant* reply = static_cast<ServedObject*>(served)->handler(method, parameters);
+          g_dbus_method_invocation_return_value(invocation, reply);
+        } catch (const std::exception& error) {
+          g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.Failed",
+                                                     error.what());
+        }
       },
       nullptr,
       nullptr,

@@ -20,7 +20,8 @@ class DbusTestPeer {
   ~DbusTestPeer();
 
   // Owns `name` and serves every interface of `xml` at `path`; `handler` answers their methods
-  // (return null for no value). Call again to serve more objects.
+  // (return null for no value; throw std::exception to answer with a D-Bus error). Call again to
+  // serve more objects.
   void serve(const std::string& name, const std::string& path, const std::string& xml, MethodHandler handler);
 
   // Calls a method and spins the main loop until the answer arrives; null on error (the

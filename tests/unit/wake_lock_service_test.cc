@@ -119,5 +119,27 @@ TEST(PortalScreenIdleInhibitorTest, ReleaseBeforeThePortalAnswersWithdrawsOnceTh
   EXPECT_THAT(portal.calls, ElementsAre("Inhibit flags=8 with reason", std::string("Close ") + kRequestPath));
 }
 
+TEST(PortalScreenIdleInhibitorTest, ARefusalIsNotAskedAgainUntilInhibitionIsSwitchedOffAndOn) {
+  if (g_getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr)
+    GTEST_SKIP() << "needs a session bus (scripts/test.sh)";
+  // A portal that refuses, and (in this program) no GTK application to fall back on.
+  testing::DbusTestPeer portal;
+  int requests = 0;
+  portal.serve(kPortalName, "/org/freedesktop/portal/desktop", kInhibitXml,
+               [&requests](const std::string&, GVariant*) -> GVariant* {
+                 ++requests;
+                 throw std::runtime_error("inhibiting is not allowed here");
+               });
+  PortalScreenIdleInhibitor inhibitor;
+  inhibitor.setInhibited(true);
+  ASSERT_TRUE(testing::spinUntil([&] { return requests == 1; }));
+  testing::spinUntil([&] { return requests > 1; }, 1);
+  EXPECT_EQ(requests, 1) << "no retry loop after a refusal";
+
+  inhibitor.setInhibited(false);
+  inhibitor.setInhibited(true);
+  EXPECT_TRUE(testing::spinUntil([&] { return requests == 2; })) << "a new acquisition asks again";
+}
+
 }  // namespace
 }  // namespace melliwax
