@@ -70,6 +70,12 @@ void ActiveFocusStore::clear() {
 std::optional<ActiveFocusSession> ActiveFocusStore::reconcile() {
   const auto session = load();
   if (!session) return std::nullopt;
+  // Recorded already, but the saved record outlived it (clearing failed after the write):
+  // settling it again would record the interval twice.
+  if (repository_.hasSessionStartedAt(session->startedAt)) {
+    clear();
+    return std::nullopt;
+  }
   const TimePoint now = clock_.now();
   if (!session->pausedAt) {
     if (now < session->expectedEnd()) return session;

@@ -79,6 +79,8 @@ class GardenRepository {
                      const std::optional<std::string>& newFlower);
   std::vector<FocusSession> getSessions(const std::string& gardenId, bool completed, std::int64_t limit,
                                         std::optional<std::int64_t> offset = std::nullopt);
+  // Whether a session (completed or abandoned) that started at this instant is on record.
+  bool hasSessionStartedAt(TimePoint startedAt);
 
  private:
   static Garden defaultGarden();

@@ -171,6 +171,13 @@ void GardenRepository::recordAbortedSession(const std::optional<std::string>& fl
   notifyChanged();
 }
 
+bool GardenRepository::hasSessionStartedAt(TimePoint startedAt) {
+  return firstIntValue(
+             db_().rawQuery("SELECT COUNT(*) FROM focus_sessions WHERE started_at = ? AND user_id = ?",
+                            {toEpochMillis(startedAt), owner_()}))
+             .value_or(0) > 0;
+}
+
 void GardenRepository::assignSession(const std::string& sessionId,
                                      const std::optional<std::string>& newGarden,
                                      const std::optional<std::string>& newFlower) {

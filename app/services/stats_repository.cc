@@ -196,8 +196,10 @@ WeeklyReport StatsRepository::weekReport() {
                [&](const Row& row) {
                  ++report.sessionCount;
                  report.totalMinutes += optionalInteger(row, "duration_minutes").value_or(0);
-                 if (const auto completedAt = optionalTime(row, "completed_at"))
-                   days.insert(dayKey(*completedAt));
+                 // Only an integer time names a day; a row synced with another kind still counts.
+                 const SqlValue* completedAt = row.find("completed_at");
+                 if (completedAt != nullptr && std::holds_alternative<std::int64_t>(*completedAt))
+                   days.insert(dayKey(fromEpochMillis(std::get<std::int64_t>(*completedAt))));
                  const SqlValue* garden = row.find("garden_id");
                  if (garden == nullptr || !std::holds_alternative<std::string>(*garden)) return;
                  const std::string& gardenId = std::get<std::string>(*garden);

@@ -120,6 +120,45 @@ TEST_F(ActiveFocusStoreTest, ResumedSessionReopensWithTheTimeLeft) {
   EXPECT_EQ(engine.display(), "06:00");
 }
 
+TEST_F(ActiveFocusStoreTest, ASessionAlreadyOnRecordIsClearedWithoutASecondRow) {
+  // The page recorded the interval, then clearing the saved record failed.
+  struct Case {
+    const char* name;
+    ActiveFocusSession session;
+    std::function<void(FocusFixture&, const ActiveFocusSession&)> recorded;
+    std::int64_t completed;
+    std::int64_t abandoned;
+  };
+  const std::vector<Case> cases = {
+      {"completed, end passed", saved(minutes(27)),
+       [](FocusFixture& x, const ActiveFocusSession& s) {
+         x.repository.recordSession(s.expectedEnd(), 25, s.flowerId, s.gardenId, s.startedAt);
+       },
+       1, 0},
+      {"left while running, end still ahead", saved(minutes(10)),
+       [](FocusFixture& x, const ActiveFocusSession& s) {
+         x.repository.recordAbortedSession(s.flowerId, s.gardenId, s.startedAt);
+       },
+       0, 1},
+      {"paused past the limit", saved(minutes(10), 0, minutes(5)),
+       [](FocusFixture& x, const ActiveFocusSession& s) {
+         x.repository.recordAbortedSession(s.flowerId, s.gardenId, s.startedAt);
+       },
+       0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FocusFixture x;
+    x.activeFocus.save(c.session);
+    c.recorded(x, c.session);
+    EXPECT_EQ(x.activeFocus.reconcile(), std::nullopt);
+    EXPECT_EQ(x.completedSessions(), c.completed);
+    EXPECT_EQ(x.abandonedSessions(), c.abandoned);
+    EXPECT_TRUE(x.savedKeys().empty());
+    EXPECT_EQ(x.preferences.getInt(preference::kFocusCount).value_or(0), 0) << "counted when it was recorded";
+  }
+}
+
 TEST_F(ActiveFocusStoreTest, FailedRecordingLeavesTheSessionForTheNextStart) {
   f.activeFocus.save(saved(minutes(30)));
   f.failDatabase = true;

@@ -125,13 +125,19 @@ TEST_F(StatsRepositoryTest, WeekReportCoversMondayToSundayOfNow) {
   completed(localTime(2025, 10, 26, 23, 0), 40, gardenA);  // previous week
   completed(localTime(2025, 10, 20, 0, 0), 20, gardenA);   // previous week
   abandoned(localTime(2025, 10, 31, 9, 0));
+  // A row synced from elsewhere with a fractional time: it counts, but names no day.
+  database.db().insert("focus_sessions", {{"id", "synced-fractional-time"},
+                                          {"user_id", owner},
+                                          {"completed_at", toEpochMillis(localTime(2025, 11, 1, 9, 0)) + 0.5},
+                                          {"duration_minutes", std::int64_t{25}},
+                                          {"is_completed", std::int64_t{1}}});
   clock.setWallTime(localTime(2025, 11, 2, 22, 0));
 
   const WeeklyReport report = stats.weekReport();
   EXPECT_EQ(report.weekStart, localTime(2025, 10, 27));
   EXPECT_EQ(report.weekEnd(), localTime(2025, 11, 2));
-  EXPECT_EQ(report.sessionCount, 6);
-  EXPECT_EQ(report.totalMinutes, 150);
+  EXPECT_EQ(report.sessionCount, 7);
+  EXPECT_EQ(report.totalMinutes, 175);
   EXPECT_EQ(report.activeDays, 5);
   EXPECT_EQ(report.previousWeekMinutes, 60);
   EXPECT_EQ(report.topGardenId, gardenB) << "three each: the garden seen first wins";
