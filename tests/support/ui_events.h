@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gtkmm/container.h>
 #include <gtkmm/widget.h>
 #include <gtkmm/window.h>
 
@@ -32,5 +33,18 @@ class Pointer {
 };
 
 void sendKey(Gtk::Widget& widget, guint keyval);
+
+// The first widget of type T at or below `widget` (internal children included), or null.
+template <typename T>
+T* findDescendant(Gtk::Widget& widget) {
+  if (auto* match = dynamic_cast<T*>(&widget)) return match;
+  auto* container = dynamic_cast<Gtk::Container*>(&widget);
+  if (container == nullptr) return nullptr;
+  T* found = nullptr;
+  container->forall([&](Gtk::Widget& child) {
+    if (found == nullptr) found = findDescendant<T>(child);
+  });
+  return found;
+}
 
 }  // namespace melliwax::testing

@@ -25,6 +25,7 @@
 namespace melliwax {
 namespace {
 
+using testing::findDescendant;
 using testing::Pointer;
 using testing::runUntil;
 
@@ -238,18 +239,6 @@ TEST(SwipeActionRowTest, TheActionOpensOnlyBySwipingTowardsTheStartSideOfTheText
     EXPECT_TRUE(runUntil([&] { return !row.isOpen(); }));
     window.remove();
   }
-}
-
-template <typename T>
-T* findDescendant(Gtk::Widget& widget) {
-  if (auto* match = dynamic_cast<T*>(&widget)) return match;
-  auto* container = dynamic_cast<Gtk::Container*>(&widget);
-  if (container == nullptr) return nullptr;
-  T* found = nullptr;
-  container->forall([&](Gtk::Widget& child) {
-    if (found == nullptr) found = findDescendant<T>(child);
-  });
-  return found;
 }
 
 TEST(IconDropDownTest, TheMenuOpensAlignedWithTheFieldsEdgesInBothThemes) {

@@ -22,21 +22,10 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::FakeClock;
+using testing::findDescendant;
 using testing::runUntil;
 using testing::TempAppDatabase;
 using testing::TempDir;
-
-template <typename T>
-T* findDescendant(Gtk::Widget& widget) {
-  if (auto* match = dynamic_cast<T*>(&widget)) return match;
-  auto* container = dynamic_cast<Gtk::Container*>(&widget);
-  if (container == nullptr) return nullptr;
-  T* found = nullptr;
-  container->forall([&](Gtk::Widget& child) {
-    if (found == nullptr) found = findDescendant<T>(child);
-  });
-  return found;
-}
 
 std::string accessibleName(Gtk::Widget& widget) {
   const char* name = atk_object_get_name(gtk_widget_get_accessible(widget.gobj()));
