@@ -4,19 +4,12 @@ namespace melliwax {
 
 namespace {
 
-using std::chrono::milliseconds;
-
-std::int64_t epochMilliseconds(TimePoint time) {
-  return std::chrono::floor<milliseconds>(time.time_since_epoch()).count();
-}
-
-TimePoint fromEpochMilliseconds(std::int64_t value) { return TimePoint(milliseconds(value)); }
-
-void setOrRemove(PreferencesStore& preferences, const char* key, const std::optional<std::string>& value) {
+void setOrRemove(PreferencesStore::Changes& changes, const char* key,
+                 const std::optional<std::string>& value) {
   if (value) {
-    preferences.setString(key, *value);
+    changes.setString(key, *value);
   } else {
-    preferences.remove(key);
+    changes.remove(key);
   }
 }
 
@@ -32,27 +25,29 @@ ActiveFocusStore::ActiveFocusStore(PreferencesStore& preferences, GardenReposito
     : preferences_(preferences), repository_(repository), clock_(clock) {}
 
 void ActiveFocusStore::save(const ActiveFocusSession& session) {
-  preferences_.setInt(preference::kActiveFocusStartedAt, epochMilliseconds(session.startedAt));
-  preferences_.setInt(preference::kActiveFocusWorkMinutes, session.workMinutes);
-  preferences_.setInt(preference::kActiveFocusPausedSeconds, session.pausedSeconds);
-  if (session.pausedAt) {
-    preferences_.setInt(preference::kActiveFocusPausedAt, epochMilliseconds(*session.pausedAt));
-  } else {
-    preferences_.remove(preference::kActiveFocusPausedAt);
-  }
-  setOrRemove(preferences_, preference::kActiveFocusGardenId, session.gardenId);
-  setOrRemove(preferences_, preference::kActiveFocusFlowerId, session.flowerId);
+  preferences_.change([&session](PreferencesStore::Changes& changes) {
+    changes.setInt(preference::kActiveFocusStartedAt, toEpochMillis(session.startedAt));
+    changes.setInt(preference::kActiveFocusWorkMinutes, session.workMinutes);
+    changes.setInt(preference::kActiveFocusPausedSeconds, session.pausedSeconds);
+    if (session.pausedAt) {
+      changes.setInt(preference::kActiveFocusPausedAt, toEpochMillis(*session.pausedAt));
+    } else {
+      changes.remove(preference::kActiveFocusPausedAt);
+    }
+    setOrRemove(changes, preference::kActiveFocusGardenId, session.gardenId);
+    setOrRemove(changes, preference::kActiveFocusFlowerId, session.flowerId);
+  });
 }
 
 std::optional<ActiveFocusSession> ActiveFocusStore::load() const {
   const auto startedAt = preferences_.getInt(preference::kActiveFocusStartedAt);
   if (!startedAt) return std::nullopt;
   ActiveFocusSession session;
-  session.startedAt = fromEpochMilliseconds(*startedAt);
+  session.startedAt = fromEpochMillis(*startedAt);
   session.workMinutes = preferences_.getInt(preference::kActiveFocusWorkMinutes).value_or(25);
   session.pausedSeconds = preferences_.getInt(preference::kActiveFocusPausedSeconds).value_or(0);
   if (const auto pausedAt = preferences_.getInt(preference::kActiveFocusPausedAt)) {
-    session.pausedAt = fromEpochMilliseconds(*pausedAt);
+    session.pausedAt = fromEpochMillis(*pausedAt);
   }
   session.gardenId = preferences_.getString(preference::kActiveFocusGardenId);
   session.flowerId = preferences_.getString(preference::kActiveFocusFlowerId);
@@ -60,11 +55,13 @@ std::optional<ActiveFocusSession> ActiveFocusStore::load() const {
 }
 
 void ActiveFocusStore::clear() {
-  for (const char* key : {preference::kActiveFocusStartedAt, preference::kActiveFocusWorkMinutes,
-                          preference::kActiveFocusGardenId, preference::kActiveFocusFlowerId,
-                          preference::kActiveFocusPausedSeconds, preference::kActiveFocusPausedAt}) {
-    preferences_.remove(key);
-  }
+  preferences_.change([](PreferencesStore::Changes& changes) {
+    for (const char* key : {preference::kActiveFocusStartedAt, preference::kActiveFocusWorkMinutes,
+                            preference::kActiveFocusGardenId, preference::kActiveFocusFlowerId,
+                            preference::kActiveFocusPausedSeconds, preference::kActiveFocusPausedAt}) {
+      changes.remove(key);
+    }
+  });
 }
 
 std::optional<ActiveFocusSession> ActiveFocusStore::reconcile() {

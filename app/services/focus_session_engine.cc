@@ -83,11 +83,12 @@ void FocusSessionEngine::loadSoundSettings() {
 
 void FocusSessionEngine::saveSoundSettings() {
   unawaited([this] {
-    auto& preferences = services_.preferences;
-    preferences.setBool(preference::kAlertEnabled, sound_.alertEnabled);
-    preferences.setString(preference::kAlertSound, sound_.alertSound);
-    preferences.setBool(preference::kWhiteNoiseEnabled, sound_.whiteNoiseEnabled);
-    preferences.setString(preference::kWhiteNoise, sound_.whiteNoise);
+    services_.preferences.change([this](PreferencesStore::Changes& changes) {
+      changes.setBool(preference::kAlertEnabled, sound_.alertEnabled);
+      changes.setString(preference::kAlertSound, sound_.alertSound);
+      changes.setBool(preference::kWhiteNoiseEnabled, sound_.whiteNoiseEnabled);
+      changes.setString(preference::kWhiteNoise, sound_.whiteNoise);
+    });
   });
 }
 
@@ -138,8 +139,7 @@ void FocusSessionEngine::onWorkComplete() {
                                      startedAt_.value_or(now));
   services_.analytics.logFocusComplete(static_cast<int>(inputs_.workMinutes), inputs_.autoBreak,
                                        pausedSeconds_, inputs_.flowerId.has_value());
-  services_.activeFocus.clear();
-  services_.notifications.cancelFocusEnd();
+  clearSavedSession();
   longBreakNext_ = isLongBreak(focusCount, inputs_.longBreakAfter);
   if (!shown_) return;
   if (inputs_.autoBreak) {

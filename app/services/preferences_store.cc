@@ -106,31 +106,31 @@ std::optional<bool> PreferencesStore::getBool(std::string_view key) const {
 
 bool PreferencesStore::containsKey(std::string_view key) const { return values_.contains(key); }
 
-void PreferencesStore::setString(std::string_view key, std::string value) { set(key, std::move(value)); }
-
-void PreferencesStore::setInt(std::string_view key, std::int64_t value) { set(key, value); }
-
-void PreferencesStore::setBool(std::string_view key, bool value) { set(key, value); }
-
-void PreferencesStore::remove(std::string_view key) {
-  auto next = values_;
-  if (next.erase(std::string(key)) == 0) return;
-  std::swap(values_, next);
-  try {
-    save();
-  } catch (...) {
-    std::swap(values_, next);
-    throw;
-  }
+void PreferencesStore::setString(std::string_view key, std::string value) {
+  change([&](Changes& changes) { changes.setString(key, std::move(value)); });
 }
 
-void PreferencesStore::set(std::string_view key, nlohmann::json value) {
-  auto previous = values_;
-  values_[std::string(key)] = std::move(value);
+void PreferencesStore::setInt(std::string_view key, std::int64_t value) {
+  change([&](Changes& changes) { changes.setInt(key, value); });
+}
+
+void PreferencesStore::setBool(std::string_view key, bool value) {
+  change([&](Changes& changes) { changes.setBool(key, value); });
+}
+
+void PreferencesStore::remove(std::string_view key) {
+  change([&](Changes& changes) { changes.remove(key); });
+}
+
+void PreferencesStore::change(const std::function<void(Changes&)>& edit) {
+  Changes changes(values_);
+  edit(changes);
+  if (changes.values_ == values_) return;
+  std::swap(values_, changes.values_);
   try {
     save();
   } catch (...) {
-    values_ = std::move(previous);
+    std::swap(values_, changes.values_);
     throw;
   }
 }

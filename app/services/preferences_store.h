@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,19 +49,34 @@ class PreferencesStore {
   std::optional<bool> getBool(std::string_view key) const;
   bool containsKey(std::string_view key) const;
 
+  // Changes made together by `change`.
+  class Changes {
+   public:
+    void setString(std::string_view key, std::string value) { values_[std::string(key)] = std::move(value); }
+    void setInt(std::string_view key, std::int64_t value) { values_[std::string(key)] = value; }
+    void setBool(std::string_view key, bool value) { values_[std::string(key)] = value; }
+    void remove(std::string_view key) { values_.erase(std::string(key)); }
+
+   private:
+    friend class PreferencesStore;
+    explicit Changes(nlohmann::json values) : values_(std::move(values)) {}
+    nlohmann::json values_;
+  };
+
   // Each change is on disk when the call returns; a failed write throws std::system_error
-  // and leaves the file as it was.
+  // and leaves the file (and the values) as they were. Nothing is written when nothing changed.
   void setString(std::string_view key, std::string value);
   void setInt(std::string_view key, std::int64_t value);
   void setBool(std::string_view key, bool value);
   void remove(std::string_view key);
+  // Several changes in one write: all of them are kept, or none.
+  void change(const std::function<void(Changes&)>& edit);
 
   const std::filesystem::path& file() const { return file_; }
 
  private:
   void load();
   void setAsideUnreadable(const std::string& reason);
-  void set(std::string_view key, nlohmann::json value);
   void save() const;
 
   std::filesystem::path file_;

@@ -103,9 +103,34 @@ TEST_F(PreferencesStoreTest, AFailedWriteThrowsAndKeepsTheValues) {
   fs::create_directories(file() / "blocker");
   EXPECT_THROW(store->setString("device_id", "d-2"), std::system_error);
   EXPECT_THROW(store->remove("device_id"), std::system_error);
+  EXPECT_THROW(store->change([](PreferencesStore::Changes& changes) {
+    changes.setInt("focusCount", 3);
+    changes.remove("device_id");
+  }),
+               std::system_error);
   EXPECT_EQ(store->getString("device_id"), "d-1");
+  EXPECT_FALSE(store->containsKey("focusCount")) << "a failed group of changes keeps none of them";
   // No temporary file is left behind.
   EXPECT_EQ(filesBeside(), std::vector<fs::path>{"preferences.json"});
+}
+
+TEST_F(PreferencesStoreTest, AGroupOfChangesIsWrittenOnceAndNothingIsWrittenWithoutAChange) {
+  auto store = open();
+  store->change([](PreferencesStore::Changes& changes) {
+    changes.setInt("focusCount", 2);
+    changes.setBool("alertEnabled", true);
+    changes.setString("alertSound", "Chime");
+  });
+  EXPECT_EQ(open()->getInt("focusCount"), 2);
+  EXPECT_EQ(open()->getBool("alertEnabled"), true);
+  EXPECT_EQ(open()->getString("alertSound"), "Chime");
+
+  // Unchanged values and removing what is not there touch nothing, even a file that cannot be
+  // replaced.
+  fs::remove(file());
+  fs::create_directories(file() / "blocker");
+  EXPECT_NO_THROW(store->setInt("focusCount", 2));
+  EXPECT_NO_THROW(store->remove("whiteNoise"));
 }
 
 }  // namespace
