@@ -4,17 +4,6 @@
 
 namespace melliwax::testing {
 
-void RecordingUploader::insert(const nlohmann::json& rows, std::function<void(std::exception_ptr)> done) {
-  batches.push_back(rows);
-  if (holdAnswers) {
-    heldAnswers.push_back(std::move(done));
-  } else if (fail) {
-    done(std::make_exception_ptr(std::runtime_error("backend unreachable")));
-  } else {
-    done(nullptr);
-  }
-}
-
 void FakeAudioPlayer::play(const std::string& path, bool loop) {
   const std::string file = std::filesystem::path(path).filename().string();
   calls_.push_back(name_ + (loop ? " loop " : " once ") + file);
@@ -40,16 +29,7 @@ FocusFixture::FocusFixture()
       preferences(directory / "preferences.json", log.logger),
       activeFocus(preferences, repository, garden.clock),
       wakeLock(keep(inhibitor, std::make_unique<FakeInhibitor>())),
-      analytics(
-          [this] {
-            auto owned = std::make_unique<RecordingUploader>();
-            uploader = owned.get();
-            return std::make_unique<DesktopAnalyticsSink>(
-                DesktopAnalyticsSink::Config{std::move(owned), [] { return std::string("device-1"); },
-                                             "linux", "1.2.3"},
-                garden.clock, garden.clock);
-          },
-          console),
+      analytics(recordingSink(uploader, garden.clock), console),
       sound(keep(alertPlayer, std::make_unique<FakeAudioPlayer>("alert", soundCalls)),
             keep(noisePlayer, std::make_unique<FakeAudioPlayer>("noise", soundCalls))) {
   analytics.init();

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -10,6 +9,7 @@
 
 #include "garden_fixture.h"
 #include "recording_log.h"
+#include "recording_uploader.h"
 #include "registry/audio_players.h"
 #include "services/active_focus_store.h"
 #include "services/analytics_service.h"
@@ -23,18 +23,6 @@
 #include "temp_dir.h"
 
 namespace melliwax::testing {
-
-// Receives analytics batches; answers at once with success, or with an error while `fail`
-// is set, or keeps the answer for the test to give when `holdAnswers` is set.
-class RecordingUploader final : public AnalyticsUploader {
- public:
-  void insert(const nlohmann::json& rows, std::function<void(std::exception_ptr)> done) override;
-
-  std::vector<nlohmann::json> batches;  // every batch offered, failed ones included
-  std::vector<std::function<void(std::exception_ptr)>> heldAnswers;
-  bool fail = false;
-  bool holdAnswers = false;
-};
 
 // An audio player that writes what it is asked to do into a shared list.
 class FakeAudioPlayer final : public plugins::AudioPlayer {

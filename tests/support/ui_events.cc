@@ -4,6 +4,8 @@
 #include <gtkmm/main.h>
 
 #include <chrono>
+#include <stdexcept>
+#include <string>
 
 namespace melliwax::testing {
 
@@ -121,13 +123,23 @@ void Pointer::drag(Gtk::Widget& widget, double fromX, double fromY, double toX, 
   release(widget, toX, toY);
 }
 
-void sendKey(Gtk::Widget& widget, guint keyval) {
+void sendKey(Gtk::Widget& widget, guint keyval, GdkModifierType state) {
   GdkWindow* window = widget.get_toplevel()->get_window()->gobj();
-  GdkDevice* keyboard = gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_window_get_display(window)));
+  GdkDisplay* display = gdk_window_get_display(window);
+  GdkKeymapKey* keys = nullptr;
+  gint count = 0;
+  if (!gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &count)) {
+    throw std::invalid_argument(std::string("no key on the keyboard gives ") + gdk_keyval_name(keyval));
+  }
+  const auto keycode = static_cast<guint16>(keys[0].keycode);
+  g_free(keys);
+  GdkDevice* keyboard = gdk_seat_get_keyboard(gdk_display_get_default_seat(display));
   for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
     GdkEvent* event = gdk_event_new(type);
     event->key.window = GDK_WINDOW(g_object_ref(window));
     event->key.keyval = keyval;
+    event->key.hardware_keycode = keycode;
+    event->key.state = state;
     event->key.time = GDK_CURRENT_TIME;
     gdk_event_set_device(event, keyboard);
     gtk_main_do_event(event);

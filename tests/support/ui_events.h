@@ -4,6 +4,7 @@
 #include <gtkmm/widget.h>
 #include <gtkmm/window.h>
 
+#include <concepts>
 #include <functional>
 
 namespace melliwax::testing {
@@ -32,19 +33,28 @@ class Pointer {
   guint32 time_ = 1000;
 };
 
-void sendKey(Gtk::Widget& widget, guint keyval);
+// A key press and release sent to the window of `widget`, with the hardware keycode that key
+// bindings (a slider's arrow keys, a button's Return) are looked up by and the modifiers in `state`.
+void sendKey(Gtk::Widget& widget, guint keyval, GdkModifierType state = static_cast<GdkModifierType>(0));
 
-// The first widget of type T at or below `widget` (internal children included), or null.
-template <typename T>
-T* findDescendant(Gtk::Widget& widget) {
-  if (auto* match = dynamic_cast<T*>(&widget)) return match;
+// The first widget of type T at or below `widget` (internal children included) that `accept`
+// holds for, or null.
+template <typename T, std::predicate<T&> Accept>
+T* findDescendant(Gtk::Widget& widget, const Accept& accept) {
+  if (auto* match = dynamic_cast<T*>(&widget); match != nullptr && accept(*match)) return match;
   auto* container = dynamic_cast<Gtk::Container*>(&widget);
   if (container == nullptr) return nullptr;
   T* found = nullptr;
   container->forall([&](Gtk::Widget& child) {
-    if (found == nullptr) found = findDescendant<T>(child);
+    if (found == nullptr) found = findDescendant<T>(child, accept);
   });
   return found;
+}
+
+// The first widget of type T at or below `widget` (internal children included), or null.
+template <typename T>
+T* findDescendant(Gtk::Widget& widget) {
+  return findDescendant<T>(widget, [](T&) { return true; });
 }
 
 }  // namespace melliwax::testing

@@ -8,6 +8,8 @@
 
 #include "fake_clock.h"
 #include "fake_platform.h"
+#include "recording_uploader.h"
+#include "scoped_language.h"
 #include "temp_database.h"
 #include "ui_events.h"
 
@@ -17,20 +19,9 @@ namespace {
 using testing::FakeClock;
 using testing::FakeTray;
 using testing::FakeWindowManager;
+using testing::RecordingUploader;
 using testing::TempAppDatabase;
 using testing::TempDir;
-
-class CountingUploader final : public AnalyticsUploader {
- public:
-  explicit CountingUploader(int& uploaded) : uploaded_(uploaded) {}
-  void insert(const nlohmann::json& rows, std::function<void(std::exception_ptr)> done) override {
-    uploaded_ += static_cast<int>(rows.size());
-    done(nullptr);
-  }
-
- private:
-  int& uploaded_;
-};
 
 class AppShellTest : public ::testing::Test {
  protected:
@@ -38,7 +29,6 @@ class AppShellTest : public ::testing::Test {
     UserStore::instance().load();
     analytics_.init();
   }
-  ~AppShellTest() override { AppLocalizations::setActive(AppLanguage::english); }
 
   AppShell::Services services() {
     return {
@@ -58,6 +48,8 @@ class AppShellTest : public ::testing::Test {
         [this](Gtk::Widget&, const ActiveFocusSession& session) { resumed_.push_back(session.workMinutes); }};
   }
 
+  std::size_t uploadedEvents() const { return uploader_ ? uploader_->rows().size() : 0; }
+
   std::string pageText(AppShell& shell, int index) {
     return dynamic_cast<Gtk::Label*>(shell.layout().page(index))->get_text();
   }
@@ -68,15 +60,8 @@ class AppShellTest : public ::testing::Test {
   LocaleStore locales_{settings_};
   FakeClock clock_;
   std::ostringstream console_;
-  int uploaded_ = 0;
-  AnalyticsService analytics_{[this] {
-                                DesktopAnalyticsSink::Config config;
-                                config.uploader = std::make_unique<CountingUploader>(uploaded_);
-                                config.deviceId = [] { return std::string("device-1"); };
-                                return std::make_unique<DesktopAnalyticsSink>(std::move(config), clock_,
-                                                                              clock_);
-                              },
-                              console_};
+  RecordingUploader* uploader_ = nullptr;
+  AnalyticsService analytics_{testing::recordingSink(uploader_, clock_), console_};
   FakeWindowManager window_;
   FakeTray tray_;
   bool withTray_ = true;
@@ -86,6 +71,8 @@ class AppShellTest : public ::testing::Test {
   std::vector<std::int64_t> resumed_;
   int quits_ = 0;
   int pagesBuilt_ = 0;
+  // Last, so the interface is English again before the rest is taken down.
+  testing::ScopedLanguage language_{AppLanguage::english};
 };
 
 TEST_F(AppShellTest, SidebarSelectsAmongFourLivePagesKeyedByTheUser) {
@@ -203,9 +190,9 @@ TEST_F(AppShellTest, HidingTheWindowFlushesUsageEvents) {
   testing::showInWindow(window, shell, 1000, 700);
   analytics_.logDailyGoalSet(5);
   testing::pump();
-  EXPECT_EQ(uploaded_, 0) << "nothing is sent while the window is shown";
+  EXPECT_EQ(uploadedEvents(), 0u) << "nothing is sent while the window is shown";
   window.hide();
-  EXPECT_TRUE(testing::runUntil([&] { return uploaded_ == 1; }));
+  EXPECT_TRUE(testing::runUntil([&] { return uploadedEvents() == 1; }));
 }
 
 TEST_F(AppShellTest, AResumableSessionIsResumedOnceAfterTheFirstFrame) {

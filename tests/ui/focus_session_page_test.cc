@@ -160,13 +160,7 @@ TEST_F(FocusSessionPageTest, SoundSheetSavesEveryChangeAndTheNoiseFollows) {
   pump();
   ModalLayer* layer = OverlayHost::of(page).topModal();
   ASSERT_NE(layer, nullptr);
-  FocusSoundSettingsSheet* sheet = nullptr;
-  std::function<void(Gtk::Widget&)> find = [&](Gtk::Widget& widget) {
-    if (auto* s = dynamic_cast<FocusSoundSettingsSheet*>(&widget)) sheet = s;
-    if (auto* container = dynamic_cast<Gtk::Container*>(&widget))
-      for (Gtk::Widget* child : container->get_children()) find(*child);
-  };
-  find(*layer);
+  auto* sheet = testing::findDescendant<FocusSoundSettingsSheet>(*layer);
   ASSERT_NE(sheet, nullptr);
 
   sounds.clear();

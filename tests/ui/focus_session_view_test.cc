@@ -8,6 +8,7 @@
 
 #include "fake_clock.h"
 #include "l10n/app_localizations.h"
+#include "scoped_language.h"
 #include "ui_events.h"
 
 namespace melliwax {
@@ -40,14 +41,11 @@ struct StateCase {
   std::string slider;
 };
 
-class FocusSessionViewStateTest : public ::testing::TestWithParam<StateCase> {
- protected:
-  void TearDown() override { AppLocalizations::setActive(AppLanguage::english); }
-};
+class FocusSessionViewStateTest : public ::testing::TestWithParam<StateCase> {};
 
 TEST_P(FocusSessionViewStateTest, ShowsTheTextsOfTheState) {
   const StateCase& c = GetParam();
-  AppLocalizations::setActive(c.language);
+  testing::ScopedLanguage language(c.language);
   testing::FakeClock clock;
   FocusSessionView view({[] {}, [] {}, [] {}, [] {}}, clock);
   view.update(c.state);

@@ -45,6 +45,11 @@ struct Answer {
   }
 };
 
+// Accepts the button whose label is `label`.
+auto labelled(std::string label) {
+  return [label = std::move(label)](Gtk::Button& button) { return button.get_label() == label; };
+}
+
 TEST(NavigatorTest, PagesReturnTheirResultWhenTheyPop) {
   Root root;
   Answer<std::string> first;
@@ -185,16 +190,7 @@ TEST(ModalTest, DialogsAnswerByTheirButtonsAndABarrierThatHoldsIgnoresOutsideCli
   Pointer().click(root.host, 5, 5);
   EXPECT_FALSE(confirm.called) << "a click outside leaves this dialog open";
 
-  Gtk::Button* deleteButton = nullptr;
-  std::function<void(Gtk::Widget&)> find = [&](Gtk::Widget& widget) {
-    if (auto* button = dynamic_cast<Gtk::Button*>(&widget); button && button->get_label() == "Delete") {
-      deleteButton = button;
-    }
-    if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
-      for (Gtk::Widget* child : container->get_children()) find(*child);
-    }
-  };
-  find(*pageHost.topModal());
+  auto* deleteButton = testing::findDescendant<Gtk::Button>(*pageHost.topModal(), labelled("Delete"));
   ASSERT_NE(deleteButton, nullptr);
   Pointer().click(*deleteButton, 4, 4);
   EXPECT_EQ(confirm.value, true);
@@ -239,15 +235,7 @@ TEST(SnackbarTest, AMessageLeavesAfterItsDurationAndAPersistentOneStays) {
 
   // The action runs and takes the message away.
   const Snackbar* shown = root.host.currentSnackbar();
-  Gtk::Button* retry = nullptr;
-  std::function<void(Gtk::Widget&)> find = [&](Gtk::Widget& widget) {
-    if (auto* button = dynamic_cast<Gtk::Button*>(&widget); button && button->get_label() == "Retry")
-      retry = button;
-    if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
-      for (Gtk::Widget* child : container->get_children()) find(*child);
-    }
-  };
-  find(const_cast<Snackbar&>(*shown));
+  auto* retry = testing::findDescendant<Gtk::Button>(const_cast<Snackbar&>(*shown), labelled("Retry"));
   ASSERT_NE(retry, nullptr);
   ASSERT_TRUE(runUntil([&] { return retry->get_mapped() && shown->get_child_revealed(); }));
   Pointer().click(*retry, 3, 3);

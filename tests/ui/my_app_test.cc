@@ -5,7 +5,9 @@
 
 #include "dbus_test_peer.h"
 #include "l10n/app_localizations.h"
+#include "scoped_language.h"
 #include "temp_database.h"
+#include "temp_dir.h"
 #include "theme/theme_state.h"
 #include "ui_events.h"
 
@@ -54,8 +56,6 @@ struct FakePortal {
 
 class MyAppTest : public ::testing::Test {
  protected:
-  ~MyAppTest() override { AppLocalizations::setActive(AppLanguage::english); }
-
   MyApp::Services services(SystemAppearance& appearance) {
     return {themes_, locales_, appearance, [this] { ++quits_; },
             [](const std::optional<ActiveFocusSession>&) { return std::make_unique<Gtk::Label>("home"); }};
@@ -68,6 +68,8 @@ class MyAppTest : public ::testing::Test {
   LocaleStore locales_{settings_};
   SystemAppearance idleAppearance_;
   int quits_ = 0;
+  // Last, so the interface is English again before the rest is taken down.
+  testing::ScopedLanguage language_{AppLanguage::english};
 };
 
 TEST(SystemAppearanceRules, PortalAndGtkFallback) {
@@ -140,18 +142,17 @@ TEST_F(MyAppTest, ASwitchOnScreenFadesFromTheOldLookAndOffScreenItDoesNot) {
 }
 
 TEST_F(MyAppTest, TheLanguageIsTheStoredChoiceOrTheEnvironments) {
-  setenv("LANGUAGE", "zh_TW", 1);
+  testing::ScopedEnv systemLanguage("LANGUAGE", "zh_TW");
   MyApp app(std::nullopt, services(idleAppearance_));
   EXPECT_EQ(AppLocalizations::active(), AppLanguage::chinese) << "following the system";
   locales_.setLocale(AppLanguage::english);
   EXPECT_EQ(AppLocalizations::active(), AppLanguage::english);
   locales_.setLocale(AppLanguage::chinese);
   EXPECT_EQ(AppLocalizations::active(), AppLanguage::chinese);
-  setenv("LANGUAGE", "fr_FR", 1);
+  testing::ScopedEnv unsupportedLanguage("LANGUAGE", "fr_FR");
   locales_.setLocale(std::nullopt);
   EXPECT_EQ(AppLocalizations::active(), AppLanguage::english)
       << "an unsupported system language shows English";
-  unsetenv("LANGUAGE");
 }
 
 TEST_F(MyAppTest, ControlQQuitsFromAnywhereInTheWindow) {
@@ -161,16 +162,7 @@ TEST_F(MyAppTest, ControlQQuitsFromAnywhereInTheWindow) {
   testing::sendKey(app.home(), GDK_KEY_q);
   EXPECT_EQ(quits_, 0);
 
-  GdkWindow* gdkWindow = window.get_window()->gobj();
-  GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
-  event->key.window = GDK_WINDOW(g_object_ref(gdkWindow));
-  event->key.keyval = GDK_KEY_q;
-  event->key.state = GDK_CONTROL_MASK;
-  event->key.time = GDK_CURRENT_TIME;
-  gdk_event_set_device(
-      event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_window_get_display(gdkWindow))));
-  gtk_main_do_event(event);
-  gdk_event_free(event);
+  testing::sendKey(app.home(), GDK_KEY_q, GDK_CONTROL_MASK);
   EXPECT_EQ(quits_, 1);
 }
 

@@ -9,6 +9,8 @@
 #include "fake_clock.h"
 #include "l10n/app_localizations.h"
 #include "onboarding_gate.h"
+#include "recording_uploader.h"
+#include "scoped_language.h"
 #include "temp_database.h"
 #include "ui_events.h"
 
@@ -16,21 +18,9 @@ namespace melliwax {
 namespace {
 
 using testing::FakeClock;
+using testing::RecordingUploader;
 using testing::TempAppDatabase;
 using testing::TempDir;
-
-// Usage events as the backend would receive them.
-class RecordingUploader final : public AnalyticsUploader {
- public:
-  explicit RecordingUploader(std::vector<nlohmann::json>& rows) : rows_(rows) {}
-  void insert(const nlohmann::json& rows, std::function<void(std::exception_ptr)> done) override {
-    for (const auto& row : rows) rows_.push_back(row);
-    done(nullptr);
-  }
-
- private:
-  std::vector<nlohmann::json>& rows_;
-};
 
 class OnboardingPageTest : public ::testing::Test {
  protected:
@@ -39,13 +29,12 @@ class OnboardingPageTest : public ::testing::Test {
     gardens_.flowerDefaultsIfEmpty();
     settings_.ensureDefaults();
   }
-  ~OnboardingPageTest() override { AppLocalizations::setActive(AppLanguage::english); }
 
   std::vector<Flower> flowers() { return gardens_.getAllFlowers(); }
   std::string stored(const char* key) { return settings_.load()[key]; }
   std::vector<nlohmann::json> sentEvents() {
     analytics_.flush();
-    return events_;
+    return uploader_ ? uploader_->rows() : std::vector<nlohmann::json>{};
   }
 
   TempDir directory_;
@@ -55,17 +44,12 @@ class OnboardingPageTest : public ::testing::Test {
   TimerSettingsStore settings_{database_.database};
   GardenRepository gardens_{[this] { return database_.database.db(); },
                             [] { return std::string("device-1"); }, clock_, debug_};
-  std::vector<nlohmann::json> events_;
-  AnalyticsService analytics_{[this] {
-                                DesktopAnalyticsSink::Config config;
-                                config.uploader = std::make_unique<RecordingUploader>(events_);
-                                config.deviceId = [] { return std::string("device-1"); };
-                                return std::make_unique<DesktopAnalyticsSink>(std::move(config), clock_,
-                                                                              clock_);
-                              },
-                              debug_};
+  RecordingUploader* uploader_ = nullptr;
+  AnalyticsService analytics_{testing::recordingSink(uploader_, clock_), debug_};
   OnboardingStore onboarding_{settings_};
   OnboardingPage page_{{settings_, gardens_, analytics_, onboarding_}};
+  // Last, so the interface is English again before the rest is taken down.
+  testing::ScopedLanguage language_{AppLanguage::english};
 };
 
 TEST_F(OnboardingPageTest, StartsAt25AndStoresTheChosenLengthWithAStarterFlower) {

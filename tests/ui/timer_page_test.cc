@@ -11,6 +11,7 @@
 #include "fake_clock.h"
 #include "l10n/app_localizations.h"
 #include "local_zone.h"
+#include "scoped_language.h"
 #include "temp_database.h"
 #include "ui_events.h"
 #include "widgets/modal_layer.h"
@@ -24,6 +25,7 @@ using namespace std::chrono_literals;
 using testing::FakeClock;
 using testing::findDescendant;
 using testing::runUntil;
+using testing::ScopedLanguage;
 using testing::TempAppDatabase;
 using testing::TempDir;
 
@@ -31,36 +33,6 @@ std::string accessibleName(Gtk::Widget& widget) {
   const char* name = atk_object_get_name(gtk_widget_get_accessible(widget.gobj()));
   return name ? name : "";
 }
-
-// A key press and release with its hardware keycode, which key bindings (a slider's arrow
-// keys, a button's Return) are looked up by.
-void pressKey(Gtk::Widget& widget, guint keyval) {
-  GdkWindow* window = widget.get_toplevel()->get_window()->gobj();
-  GdkDisplay* display = gdk_window_get_display(window);
-  GdkKeymapKey* keys = nullptr;
-  gint count = 0;
-  ASSERT_TRUE(gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &count));
-  const guint16 keycode = static_cast<guint16>(keys[0].keycode);
-  g_free(keys);
-  GdkDevice* keyboard = gdk_seat_get_keyboard(gdk_display_get_default_seat(display));
-  for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
-    GdkEvent* event = gdk_event_new(type);
-    event->key.window = GDK_WINDOW(g_object_ref(window));
-    event->key.keyval = keyval;
-    event->key.hardware_keycode = keycode;
-    event->key.time = GDK_CURRENT_TIME;
-    gdk_event_set_device(event, keyboard);
-    gtk_main_do_event(event);
-    gdk_event_free(event);
-  }
-  testing::pump(20);
-}
-
-class ScopedLanguage {
- public:
-  explicit ScopedLanguage(AppLanguage language) { AppLocalizations::setActive(language); }
-  ~ScopedLanguage() { AppLocalizations::setActive(AppLanguage::english); }
-};
 
 // A page in a window with its own overlay host (for the sheet), over its own database.
 class TimerPageTest : public ::testing::Test {
@@ -238,7 +210,7 @@ TEST_F(TimerPageTest, SheetChangesAreSavedAtOnceAndThePageReloads) {
 
   // A key step on the work slider commits at once.
   sheet.slider(0).grab_focus();
-  pressKey(sheet.slider(0), GDK_KEY_Right);
+  testing::sendKey(sheet.slider(0), GDK_KEY_Right);
   EXPECT_EQ(sheet.values()[0], 26);
   EXPECT_EQ(sheet.valueLabel(0).get_text(), "26 min");
   EXPECT_EQ(stored("work_minutes"), "26");
@@ -334,7 +306,7 @@ TEST_F(TimerPageTest, EveryControlIsNamedAndReachableWithTheKeyboard) {
 
   // Enter on the focused pill opens the sheet.
   page.labelPill().grab_focus();
-  pressKey(page.labelPill(), GDK_KEY_Return);
+  testing::sendKey(page.labelPill(), GDK_KEY_Return);
   ASSERT_TRUE(runUntil([&] { return host_->modalCount() == 1; }));
   auto* sheet = findDescendant<TimerSettingsSheet>(*host_->topModal());
   ASSERT_NE(sheet, nullptr);

@@ -12,6 +12,7 @@
 #include "l10n/app_localizations.h"
 #include "local_zone.h"
 #include "pages/timer_page.h"
+#include "scoped_language.h"
 #include "temp_database.h"
 #include "theme/app_theme.h"
 #include "theme/color_scheme.h"
@@ -64,7 +65,7 @@ class TimerScreenshotTest : public ::testing::TestWithParam<Shot> {
 
 TEST_P(TimerScreenshotTest, PageWithTheSettingsSheetOpen) {
   const Shot shot = GetParam();
-  AppLocalizations::setActive(shot.language);
+  testing::ScopedLanguage language(shot.language);
   AppTheme::apply(shot.dark);
 
   gardens_.flowerDefaultsIfEmpty();
@@ -107,7 +108,6 @@ TEST_P(TimerScreenshotTest, PageWithTheSettingsSheetOpen) {
   } else {
     EXPECT_GT(brightness, 110);
   }
-  AppLocalizations::setActive(AppLanguage::english);
 }
 
 INSTANTIATE_TEST_SUITE_P(ThemesAndLanguages, TimerScreenshotTest,

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "focus_fixture.h"
+#include "utils/local_day.h"
 
 namespace melliwax {
 namespace {
@@ -11,10 +12,6 @@ namespace {
 using std::chrono::minutes;
 using std::chrono::seconds;
 using testing::FocusFixture;
-
-std::int64_t epochMs(TimePoint time) {
-  return std::chrono::floor<std::chrono::milliseconds>(time.time_since_epoch()).count();
-}
 
 class ActiveFocusStoreTest : public ::testing::Test {
  protected:
@@ -35,11 +32,11 @@ TEST_F(ActiveFocusStoreTest, SaveAndLoadKeepTheRecordToTheMillisecond) {
   f.activeFocus.save(session);
   const auto loaded = f.activeFocus.load();
   ASSERT_TRUE(loaded);
-  EXPECT_EQ(epochMs(loaded->startedAt), epochMs(session.startedAt));
-  EXPECT_EQ(epochMs(*loaded->pausedAt), epochMs(*session.pausedAt));
+  EXPECT_EQ(toEpochMillis(loaded->startedAt), toEpochMillis(session.startedAt));
+  EXPECT_EQ(toEpochMillis(*loaded->pausedAt), toEpochMillis(*session.pausedAt));
   EXPECT_EQ(loaded->gardenId, "garden-1");
   EXPECT_EQ(loaded->pausedSeconds, 12);
-  EXPECT_EQ(f.preferences.getInt(preference::kActiveFocusStartedAt), epochMs(session.startedAt));
+  EXPECT_EQ(f.preferences.getInt(preference::kActiveFocusStartedAt), toEpochMillis(session.startedAt));
 
   // A later save without pause, garden and flower removes their keys.
   session.pausedAt.reset();
@@ -53,7 +50,7 @@ TEST_F(ActiveFocusStoreTest, SaveAndLoadKeepTheRecordToTheMillisecond) {
 }
 
 TEST_F(ActiveFocusStoreTest, MissingFieldsTakeTheirDefaults) {
-  f.preferences.setInt(preference::kActiveFocusStartedAt, epochMs(f.clock.now()));
+  f.preferences.setInt(preference::kActiveFocusStartedAt, toEpochMillis(f.clock.now()));
   const auto loaded = f.activeFocus.load();
   ASSERT_TRUE(loaded);
   EXPECT_EQ(loaded->workMinutes, 25);
@@ -100,8 +97,9 @@ TEST_F(ActiveFocusStoreTest, IntervalThatEndedWhileClosedIsRecordedAtItsExpected
   const auto rows = f.garden.database.db().rawQuery(
       "SELECT started_at, completed_at, duration_minutes, garden_id, flower_id FROM focus_sessions", {});
   ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(std::get<std::int64_t>(rows[0].at("completed_at")), epochMs(session.startedAt + minutes(26)));
-  EXPECT_EQ(std::get<std::int64_t>(rows[0].at("started_at")), epochMs(session.startedAt));
+  EXPECT_EQ(std::get<std::int64_t>(rows[0].at("completed_at")),
+            toEpochMillis(session.startedAt + minutes(26)));
+  EXPECT_EQ(std::get<std::int64_t>(rows[0].at("started_at")), toEpochMillis(session.startedAt));
   EXPECT_EQ(std::get<std::int64_t>(rows[0].at("duration_minutes")), 25);
   EXPECT_EQ(std::get<std::string>(rows[0].at("flower_id")), "flower-1");
   EXPECT_EQ(f.preferences.getInt(preference::kFocusCount), 4);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "focus_fixture.h"
+#include "utils/local_day.h"
 
 namespace melliwax {
 namespace {
@@ -68,11 +69,8 @@ TEST_F(FocusSessionEngineTest, FreshIntervalCompletesOnItsLastTickAndRecordsOneD
   EXPECT_EQ(f.garden.intColumn("gardens", gardenId, "nectar_minutes"), 25);
   const auto rows =
       f.garden.database.db().rawQuery("SELECT started_at, completed_at FROM focus_sessions", {});
-  const auto ms = [](TimePoint t) {
-    return std::chrono::floor<std::chrono::milliseconds>(t.time_since_epoch()).count();
-  };
-  EXPECT_EQ(std::get<std::int64_t>(rows.at(0).at("started_at")), ms(start));
-  EXPECT_EQ(std::get<std::int64_t>(rows.at(0).at("completed_at")), ms(start + seconds(1500)));
+  EXPECT_EQ(std::get<std::int64_t>(rows.at(0).at("started_at")), toEpochMillis(start));
+  EXPECT_EQ(std::get<std::int64_t>(rows.at(0).at("completed_at")), toEpochMillis(start + seconds(1500)));
   EXPECT_EQ(f.preferences.getInt(preference::kFocusCount), 1);
   EXPECT_TRUE(f.savedKeys().empty());
   EXPECT_THAT(f.inhibitor->switches, ElementsAre(true, false));

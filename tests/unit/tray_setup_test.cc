@@ -7,7 +7,9 @@
 #include "fake_clock.h"
 #include "fake_platform.h"
 #include "recording_log.h"
+#include "recording_uploader.h"
 #include "services/window_service.h"
+#include "temp_dir.h"
 
 namespace melliwax {
 namespace {
@@ -16,6 +18,7 @@ using testing::FakeClock;
 using testing::FakeTray;
 using testing::FakeWindowManager;
 using testing::RecordingLogger;
+using testing::RecordingUploader;
 
 struct Platform {
   Platform() {
@@ -49,7 +52,7 @@ TEST(TraySetup, SetsIconTooltipAndTheMenuInTheStoredLanguage) {
       // Following the system language gives English even on a Chinese desktop.
       {std::nullopt, {"show:Show Window", "---", "quit:Quit"}},
   };
-  setenv("LANGUAGE", "zh_CN", 1);
+  testing::ScopedEnv language("LANGUAGE", "zh_CN");
   for (const auto& c : cases) {
     Platform platform;
     RecordingLogger log;
@@ -59,7 +62,6 @@ TEST(TraySetup, SetsIconTooltipAndTheMenuInTheStoredLanguage) {
     EXPECT_TRUE(platform.tray->icon.ends_with("assets/icons/tray_icon.png")) << platform.tray->icon;
     EXPECT_TRUE(log.entries->empty());
   }
-  unsetenv("LANGUAGE");
 }
 
 TEST(TraySetup, SettingUpAgainRelabelsTheMenu) {
@@ -102,45 +104,27 @@ TEST(TraySetup, ATrayWithoutTooltipsStillGetsItsMenuAndOtherErrorsReachTheCaller
   EXPECT_TRUE(log.entries->empty());
 }
 
-// An upload of usage events that the test finishes by hand.
-class HeldUploader final : public AnalyticsUploader {
- public:
-  explicit HeldUploader(std::vector<std::string>& journal) : journal_(journal) {}
-  void insert(const nlohmann::json& rows, std::function<void(std::exception_ptr)> done) override {
-    journal_.push_back("upload " + std::to_string(rows.size()));
-    pending = std::move(done);
-  }
-  static inline std::function<void(std::exception_ptr)> pending;
-
- private:
-  std::vector<std::string>& journal_;
-};
-
 TEST(QuitApp, UploadsBufferedEventsThenRemovesTrayThenDestroysTheWindowAndExitsWithZero) {
   Platform platform;
-  std::vector<std::string> journal;
   FakeClock clock;
   std::ostringstream console;
-  AnalyticsService analytics(
-      [&] {
-        DesktopAnalyticsSink::Config config;
-        config.uploader = std::make_unique<HeldUploader>(journal);
-        config.deviceId = [] { return std::string("device-1"); };
-        return std::make_unique<DesktopAnalyticsSink>(std::move(config), clock, clock);
-      },
-      console);
+  RecordingUploader* uploader = nullptr;
+  AnalyticsService analytics(testing::recordingSink(uploader, clock), console);
   analytics.init();
   analytics.logOnboardingComplete(15);
   analytics.logDailyGoalSet(4);
+  ASSERT_NE(uploader, nullptr);
+  uploader->holdAnswers = true;
 
   std::optional<int> status;
   quitApp(analytics, platform.registry, [&](int code) { status = code; });
-  EXPECT_EQ(journal, std::vector<std::string>{"upload 2"});
+  ASSERT_EQ(uploader->batches.size(), 1u);
+  EXPECT_EQ(uploader->batches[0].size(), 2u);
   EXPECT_FALSE(platform.tray->destroyed) << "the tray stays until the upload is over";
   EXPECT_TRUE(platform.window->calls.empty());
-  ASSERT_TRUE(HeldUploader::pending);
+  ASSERT_EQ(uploader->heldAnswers.size(), 1u);
 
-  HeldUploader::pending(nullptr);
+  uploader->heldAnswers[0](nullptr);
   EXPECT_TRUE(platform.tray->destroyed);
   EXPECT_EQ(platform.window->calls, (std::vector<std::string>{"setPreventClose(false)", "destroy"}));
   EXPECT_EQ(status, 0);
