@@ -7,9 +7,8 @@ Each picture comes from a fresh home; the desktop portal played here sets light 
 import os
 import subprocess
 import sys
-import tempfile
-import shutil
 import threading
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
@@ -23,7 +22,7 @@ import gi  # noqa: E402
 gi.require_version("Gio", "2.0")
 from gi.repository import Gio, GLib  # noqa: E402
 import pyatspi  # noqa: E402
-from app_flow_test import application_of, click, find  # noqa: E402
+from melliwax_atspi import application_of, click, find  # noqa: E402
 
 PORTAL_XML = """<node><interface name="org.freedesktop.portal.Settings">
   <method name="Read"><arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="v" direction="out"/></method>
@@ -66,22 +65,20 @@ def main():
     for theme, scheme in (("light", 2), ("dark", 1)):
         for language, locale in (("en", "en_US.UTF-8"), ("zh", "zh_CN.UTF-8")):
             portal.scheme = scheme
-            home = tempfile.mkdtemp(prefix="melliwax-shots-")
-            program = Program(binary, home=home, env={"LANGUAGE": locale.split(".")[0], "LANG": locale})
+            program = Program(binary, env={"LANGUAGE": locale.split(".")[0], "LANG": locale})
             try:
                 windows = wait_until(program.windows)
                 window_id = windows[0][0]
                 app = application_of(program.process)
                 start = find(app, "开始采蜜" if language == "zh" else "Start foraging", pyatspi.ROLE_PUSH_BUTTON)
-                wait_until(lambda: False, timeout=1.0)
+                time.sleep(1.0)
                 snap(window_id, os.path.join(out, f"onboarding-{theme}-{language}.png"))
                 click(start)
                 find(app, "计时" if language == "zh" else "Timer", pyatspi.ROLE_PUSH_BUTTON)
-                wait_until(lambda: False, timeout=1.5)
+                time.sleep(1.5)
                 snap(window_id, os.path.join(out, f"shell-{theme}-{language}.png"))
             finally:
                 program.stop()
-                shutil.rmtree(home, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -33,6 +33,7 @@ if __name__ == "__main__":
 gi.require_version("Gio", "2.0")
 from gi.repository import Gio, GLib  # noqa: E402
 import pyatspi  # noqa: E402
+from melliwax_atspi import application_of, click, find, send_keys, unnamed_controls  # noqa: E402
 from Xlib import X, display as xdisplay, protocol  # noqa: E402
 
 WATCHER_XML = """<node>
@@ -89,61 +90,6 @@ class TrayHost:
         self.thread.join(5)
 
 
-def application_of(process):
-    """The accessible application of a running process."""
-    def find():
-        desktop = pyatspi.Registry.getDesktop(0)
-        for index in range(desktop.childCount):
-            app = desktop.getChildAtIndex(index)
-            try:
-                if app is not None and app.get_process_id() == process.pid:
-                    return app
-            except GLib.GError:
-                continue
-        return None
-    return wait_until(find, timeout=30)
-
-
-def find(app, name, role=None, timeout=20):
-    def search():
-        try:
-            # Names and states are cached on this side; a ticking label would keep its first text.
-            app.clearCache()
-            return pyatspi.findDescendant(
-                app, lambda node: node is not None and name in (node.name or "")
-                and (role is None or node.getRole() == role) and node.getState().contains(pyatspi.STATE_SHOWING))
-        except GLib.GError:
-            return None
-    return wait_until(search, timeout=timeout)
-
-
-def unnamed_controls(app):
-    """Controls on show that take keyboard focus but tell a screen reader no name (containers that
-    pass focus on to what they hold are not controls)."""
-    containers = {pyatspi.ROLE_PANEL, pyatspi.ROLE_SCROLL_PANE, pyatspi.ROLE_VIEWPORT, pyatspi.ROLE_FILLER,
-                  pyatspi.ROLE_FRAME, pyatspi.ROLE_LIST_BOX, pyatspi.ROLE_LIST}
-    found = []
-
-    def walk(node):
-        if node is None:
-            return
-        state = node.getState()
-        if state.contains(pyatspi.STATE_SHOWING):
-            if (state.contains(pyatspi.STATE_FOCUSABLE) and node.getRole() not in containers
-                    and not (node.name or "").strip()):
-                found.append(node.getRoleName())
-            for index in range(node.childCount):
-                walk(node.getChildAtIndex(index))
-    app.clearCache()
-    for index in range(app.childCount):
-        walk(app.getChildAtIndex(index))
-    return found
-
-
-def click(node):
-    node.queryAction().doAction(0)
-
-
 def request_close(window_id):
     """What the window manager sends when the title bar's close button is pressed."""
     x = xdisplay.Display()
@@ -154,10 +100,6 @@ def request_close(window_id):
     window.send_event(event, event_mask=X.NoEventMask)
     x.flush()
     x.close()
-
-
-def send_keys(window_id, *keys):
-    subprocess.run(["xdotool", "key", "--window", str(int(window_id, 16)), *keys], check=True)
 
 
 def send_ctrl_q(window_id):
