@@ -64,8 +64,18 @@ void DbusTestPeer::serve(const std::string& name, const std::string& path, const
   objects_.push_back(std::move(object));
   GVariant* reply = g_dbus_connection_call_sync(
       connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-      g_variant_new("(su)", name.c_str(), 4u), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
-  if (reply != nullptr) g_variant_unref(reply);
+      g_variant_new("(su)", name.c_str(), 4u), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+      &error);
+  if (reply == nullptr) {
+    const std::string message = error->message;
+    g_error_free(error);
+    throw std::runtime_error("cannot own " + name + ": " + message);
+  }
+  guint32 answer = 0;
+  g_variant_get(reply, "(u)", &answer);
+  g_variant_unref(reply);
+  // 1: now the owner; 4: this peer owned it already. Anything else means another program plays it.
+  if (answer != 1 && answer != 4) throw std::runtime_error(name + " is owned by another program on this bus");
 }
 
 GVariant* DbusTestPeer::call(const std::string& destination, const std::string& path,
