@@ -69,10 +69,7 @@ void FocusSessionPage::onFirstFrame() {
 void FocusSessionPage::showSoundSettings() {
   auto sheet = std::make_unique<FocusSoundSettingsSheet>(
       engine_.soundSettings(),
-      [this](const FocusSoundSettings& settings) {
-        engine_.changeSoundSettings(settings);
-        refresh();
-      },
+      [this](const FocusSoundSettings& settings) { engine_.changeSoundSettings(settings); },
       services_.preview);
   showModalSheet(*this, std::move(sheet), {}, SheetOptions{.dragHandle = true, .scrollControlled = true});
 }

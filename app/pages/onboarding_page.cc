@@ -3,6 +3,7 @@
 #include <atkmm/object.h>
 
 #include "l10n/app_localizations.h"
+#include "widgets/widget_tree.h"
 
 namespace melliwax {
 
@@ -92,7 +93,7 @@ void OnboardingPage::relabel() {
   option15_.set_label(minutesLabel(15));
   option25_.set_label(minutesLabel(25));
   start_.set_label(tr("Start foraging", "开始采蜜"));
-  picture_.get_accessible()->set_name(tr("Bee", "蜜蜂"));
+  setAccessibleName(picture_, tr("Bee", "蜜蜂"));
 }
 
 void OnboardingPage::select(int minutes) {

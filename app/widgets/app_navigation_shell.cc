@@ -3,6 +3,7 @@
 #include <atkmm/object.h>
 
 #include "l10n/app_localizations.h"
+#include "widgets/widget_tree.h"
 
 namespace melliwax {
 
@@ -23,7 +24,7 @@ AppNavigationShell::AppNavigationShell() : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL,
 
   logo_.get_style_context()->add_class("sidebar-logo");
   logo_.set_halign(Gtk::ALIGN_CENTER);
-  logo_.get_accessible()->set_name("melliwax");
+  setAccessibleName(logo_, "melliwax");
   sidebar_.pack_start(logo_, Gtk::PACK_SHRINK);
   sidebar_.pack_start(divider_, Gtk::PACK_SHRINK);
 
@@ -57,7 +58,7 @@ void AppNavigationShell::relabel() {
     const auto& destination = shellDestinations()[index];
     const std::string text = tr(destination.english, destination.chinese);
     items_[index].label.set_text(text);
-    items_[index].button.get_accessible()->set_name(text);
+    setAccessibleName(items_[index].button, text);
   }
 }
 

@@ -4,6 +4,7 @@
 #include "widgets/focus_palette.h"
 #include "widgets/focus_stylesheet.h"
 #include "widgets/svg_picture.h"
+#include "widgets/widget_tree.h"
 
 namespace melliwax {
 
@@ -79,7 +80,7 @@ GlassBarButton::GlassBarButton() {
 void GlassBarButton::setContent(char32_t icon, const std::string& label) {
   icon_.setIcon(icon);
   label_.set_text(label);
-  get_accessible()->set_name(label);
+  setAccessibleName(*this, label);
 }
 
 bool GlassBarButton::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
@@ -179,7 +180,7 @@ void FocusSessionView::update(const FocusViewState& state) {
   state_ = state;
 
   soundButton_.setIcon(state.soundOff ? AppIcons::volumeOff : AppIcons::volumeUp);
-  soundButton_.get_accessible()->set_name(tr("Sound", "声音"));
+  setAccessibleName(soundButton_, tr("Sound", "声音"));
 
   bee_.setFlapping(state.running && state.wingsFlapping);
 
@@ -204,7 +205,7 @@ void FocusSessionView::update(const FocusViewState& state) {
 
   startBreak_.set_visible(state.showStartBreak);
   startBreakLabel_.set_text(tr("Start Break", "开始休息"));
-  startBreak_.get_accessible()->set_name(startBreakLabel_.get_text());
+  setAccessibleName(startBreak_, startBreakLabel_.get_text());
 
   exitSlider_.setLabel(tr("Slide to Exit", "滑动退出"));
 }

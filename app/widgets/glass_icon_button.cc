@@ -5,6 +5,7 @@
 
 #include "widgets/app_icons.h"
 #include "widgets/image_blur.h"
+#include "widgets/widget_tree.h"
 
 namespace melliwax {
 
@@ -25,10 +26,12 @@ GlassIconButton::GlassIconButton(char32_t icon, const std::string& accessibleNam
   set_relief(Gtk::RELIEF_NONE);
   set_app_paintable(true);
   get_style_context()->add_class("glass-icon-button");
-  get_accessible()->set_name(accessibleName);
+  setAccessibleName(*this, accessibleName);
 }
 
 void GlassIconButton::setIcon(char32_t icon) {
+  // A redraw blurs the backdrop again: only for a new icon.
+  if (icon == icon_) return;
   icon_ = icon;
   queue_draw();
 }

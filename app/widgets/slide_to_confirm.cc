@@ -10,6 +10,7 @@
 #include "theme/css_color.h"
 #include "widgets/app_icons.h"
 #include "widgets/focus_palette.h"
+#include "widgets/widget_tree.h"
 
 namespace melliwax {
 
@@ -41,7 +42,7 @@ SlideToConfirm::SlideToConfirm(std::function<void()> onConfirmed, const std::str
   add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK |
              Gdk::KEY_PRESS_MASK | Gdk::FOCUS_CHANGE_MASK);
   get_style_context()->add_class("slide-to-confirm");
-  get_accessible()->set_name(label);
+  setAccessibleName(*this, label);
   get_accessible()->set_role(Atk::ROLE_SLIDER);
 
   drag_ = Gtk::GestureDrag::create(*this);
@@ -55,7 +56,7 @@ SlideToConfirm::SlideToConfirm(std::function<void()> onConfirmed, const std::str
 void SlideToConfirm::setLabel(const std::string& label) {
   if (label == label_) return;
   label_ = label;
-  get_accessible()->set_name(label);
+  setAccessibleName(*this, label);
   queue_draw();
 }
 

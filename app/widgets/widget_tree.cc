@@ -13,7 +13,9 @@ Gtk::Widget* logicalParent(Gtk::Widget& widget) {
 }
 
 void setAccessibleName(Gtk::Widget& widget, const Glib::ustring& name) {
-  if (auto accessible = widget.get_accessible()) accessible->set_name(name);
+  // Screen readers hear of every new name, so an unchanged one is not set again.
+  auto accessible = widget.get_accessible();
+  if (accessible && accessible->get_name() != name) accessible->set_name(name);
 }
 
 }  // namespace melliwax

@@ -27,7 +27,8 @@ T* findOutermost(Gtk::Widget& widget) {
   return found;
 }
 
-// Sets the name that screen readers and the accessibility tree show for a widget.
+// Sets the name that screen readers and the accessibility tree show for a widget (nothing
+// happens when it has that name already).
 void setAccessibleName(Gtk::Widget& widget, const Glib::ustring& name);
 
 }  // namespace melliwax
