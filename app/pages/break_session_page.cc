@@ -36,7 +36,6 @@ BreakSessionPage::BreakSessionPage(bool longBreak, std::int64_t minutes, BreakSe
       lifecycle_(*this, [this](bool resumed) { engine_.setApplicationResumed(resumed); }) {
   installFocusStylesheet();
   get_style_context()->add_class("break-view");
-  set_can_focus(true);
   add(backdrop_);
 
   // The picture and the time left, centred.

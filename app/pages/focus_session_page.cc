@@ -25,7 +25,6 @@ FocusSessionPage::FocusSessionPage(FocusSessionInputs inputs, FocusPageServices 
              .sound = [this] { showSoundSettings(); }},
             services_.focus.timers),
       lifecycle_(*this, [this](bool resumed) { engine_.setApplicationResumed(resumed); }) {
-  set_can_focus(true);
   pack_start(view_, Gtk::PACK_EXPAND_WIDGET);
 
   connections_ += engine_.signalChanged().connect([this] { refresh(); });
@@ -93,15 +92,25 @@ void FocusSessionPage::leave(FocusLeaveReason reason) {
 
 void FocusSessionPage::on_map() {
   Gtk::Box::on_map();
-  // Keys reach the page from the start, so Space pauses without a click first.
-  grab_focus();
+  // Space pauses whichever control has the focus, so it is taken at the window before any
+  // button could press itself with it.
+  if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel())) {
+    spaceKey_ =
+        window->signal_key_press_event().connect(sigc::mem_fun(*this, &FocusSessionPage::onWindowKey), false);
+  }
 }
 
-bool FocusSessionPage::on_key_press_event(GdkEventKey* event) {
-  if (Gtk::Box::on_key_press_event(event)) return true;
+void FocusSessionPage::on_unmap() {
+  spaceKey_.disconnect();
+  Gtk::Box::on_unmap();
+}
+
+bool FocusSessionPage::onWindowKey(GdkEventKey* event) {
   if (event->keyval != GDK_KEY_space && event->keyval != GDK_KEY_KP_Space) return false;
-  if (engine_.completed() || engine_.exiting()) return true;
-  engine_.togglePause();
+  if ((event->state & gtk_accelerator_get_default_mod_mask()) != 0) return false;
+  // An open sheet keeps its own use of Space.
+  if (OverlayHost::of(*this).modalCount() > 0) return false;
+  if (!engine_.completed() && !engine_.exiting()) engine_.togglePause();
   return true;
 }
 

@@ -37,7 +37,7 @@ class FocusSessionPage : public Gtk::Box {
 
  protected:
   void on_map() override;
-  bool on_key_press_event(GdkEventKey* event) override;
+  void on_unmap() override;
 
  private:
   FocusViewState viewState() const;
@@ -46,12 +46,14 @@ class FocusSessionPage : public Gtk::Box {
   void enterBreak(BreakChoice choice);
   void leave(FocusLeaveReason reason);
   void onFirstFrame();
+  bool onWindowKey(GdkEventKey* event);
 
   FocusPageServices services_;
   FocusSessionEngine engine_;
   FocusSessionView view_;
   bool firstFrameSeen_ = false;
   ConnectionSet connections_;
+  sigc::connection spaceKey_;
   WindowLifecycle lifecycle_;
 };
 

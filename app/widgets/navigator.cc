@@ -87,11 +87,17 @@ void Navigator::show(std::unique_ptr<Entry> entry, std::unique_ptr<Entry> leavin
           value_ = value;
           queue_draw();
         },
-        [this] { finishTransition(); });
+        [this] {
+          finishTransition();
+          focusTopPage();
+        });
   } else {
     finishTransition();
+    focusTopPage();
   }
 }
+
+void Navigator::focusTopPage() { entries_.back()->host->child_focus(Gtk::DIR_TAB_FORWARD); }
 
 bool Navigator::pop(std::any result) {
   if (depth() == 0) return false;
@@ -118,7 +124,7 @@ bool Navigator::pop(std::any result) {
   // Deleted once idle: the page may be popping from inside one of its own handlers.
   Glib::signal_idle().connect_once([doomed = std::shared_ptr<Entry>(std::move(entry))] {});
   if (!animation_.running()) finishTransition();
-  entries_.back()->host->child_focus(Gtk::DIR_TAB_FORWARD);
+  focusTopPage();
   if (receiver) receiver(std::move(result));
   return true;
 }

@@ -62,6 +62,8 @@ class Navigator : public Gtk::Container {
   Cairo::RefPtr<Cairo::ImageSurface> pictureOf(Gtk::Widget& host);
   void detach(Entry& entry);
   void finishTransition();
+  // Keyboard focus follows the page on top, so its keys (Escape, Space) reach it.
+  void focusTopPage();
 
   TimerFactory& timers_;
   std::vector<std::unique_ptr<Entry>> entries_;

@@ -82,8 +82,7 @@ TEST_F(BreakSessionPageTest, CloseButtonAndEscapeEndTheBreakAtOnce) {
     EXPECT_EQ(page.closeButton().get_accessible()->get_name(), "Close");
     clock.advance(seconds(3));
     if (useEscape) {
-      page.closeButton().grab_focus();
-      testing::sendKey(page.closeButton(), GDK_KEY_Escape);
+      testing::sendKey(page, GDK_KEY_Escape);
     } else {
       page.closeButton().clicked();
     }
