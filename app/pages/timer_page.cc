@@ -7,6 +7,7 @@
 #include "pages/focus_session_page.h"
 #include "services/daily_settings_store.h"
 #include "utils/local_day.h"
+#include "utils/stored_integer.h"
 #include "utils/unawaited.h"
 #include "widgets/modal_sheet.h"
 #include "widgets/timer_stylesheet.h"

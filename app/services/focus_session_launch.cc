@@ -1,6 +1,6 @@
 #include "services/focus_session_launch.h"
 
-#include <charconv>
+#include "utils/stored_integer.h"
 
 namespace melliwax {
 
@@ -10,13 +10,7 @@ std::int64_t integerSetting(const std::map<std::string, std::string>& settings, 
                             std::int64_t fallback) {
   const auto found = settings.find(key);
   if (found == settings.end()) return fallback;
-  const std::string& text = found->second;
-  std::int64_t value = 0;
-  const char* first = text.data();
-  if (!text.empty() && text.front() == '+') ++first;
-  const auto [end, error] = std::from_chars(first, text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || first == end) return fallback;
-  return value;
+  return parseStoredInteger(found->second).value_or(fallback);
 }
 
 void openFocusPage(FocusPageNavigator& navigator, const FocusSessionInputs& inputs,

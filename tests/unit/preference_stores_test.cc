@@ -10,6 +10,7 @@
 #include "services/onboarding_store.h"
 #include "services/theme_store.h"
 #include "temp_database.h"
+#include "utils/stored_integer.h"
 
 namespace melliwax {
 namespace {
