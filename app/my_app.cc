@@ -3,6 +3,7 @@
 #include "l10n/app_localizations.h"
 #include "onboarding_gate.h"
 #include "theme/app_theme.h"
+#include "theme/theme_state.h"
 #include "tray_setup.h"
 #include "widgets/shell_stylesheet.h"
 
@@ -21,7 +22,7 @@ MyApp::MyApp(std::optional<ActiveFocusSession> resumable, Services services)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
       services_(std::move(services)),
       // Theme and language are in place before the first page is built.
-      home_((applyTheme(), applyLanguage(), services_.home(resumable))),
+      home_((applyTheme(), installShellStylesheet(), applyLanguage(), services_.home(resumable))),
       navigator_(*home_),
       host_(navigator_) {
   pack_start(fade_, Gtk::PACK_EXPAND_WIDGET);
@@ -36,24 +37,23 @@ MyApp::MyApp(std::optional<ActiveFocusSession> resumable, Services services)
   show_all();
 }
 
-void MyApp::applyTheme() {
-  bool dark = false;
+bool MyApp::wantsDark() const {
   switch (services_.themes.mode().value()) {
     case ThemeMode::dark:
-      dark = true;
-      break;
+      return true;
     case ThemeMode::light:
-      dark = false;
-      break;
+      return false;
     case ThemeMode::system:
-      dark = services_.appearance.prefersDark();
       break;
   }
-  AppTheme::apply(dark);
-  installShellStylesheet();
+  return services_.appearance.prefersDark();
 }
 
+void MyApp::applyTheme() { AppTheme::apply(wantsDark()); }
+
 void MyApp::switchTheme() {
+  // Nothing to fade or restyle when the scheme stays (light to system on a light desktop).
+  if (wantsDark() == isDark()) return;
   fade_.capture(std::chrono::milliseconds(200));
   applyTheme();
 }

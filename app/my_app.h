@@ -43,6 +43,7 @@ class MyApp : public Gtk::Box {
   const CrossFade& themeFade() const { return fade_; }
 
  private:
+  bool wantsDark() const;
   void applyTheme();
   void switchTheme();
   void applyLanguage();

@@ -96,7 +96,7 @@ class FocusSessionEngine {
   enum class State { running, paused, completing, completedWaiting, leaving, gone };
 
   // A pause this long abandons the interval.
-  static constexpr std::int64_t kPauseLimitSeconds = 120;
+  static constexpr std::int64_t kPauseLimitSeconds = ActiveFocusStore::kPauseLimit.count();
 
   // Starts counting at once, unless the inputs continue a paused interval: then it shows the
   // paused state until firstFrameDrawn().

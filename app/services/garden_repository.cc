@@ -5,6 +5,7 @@
 #include "models/record_values.h"
 #include "services/app_database.h"
 #include "services/id_generator.h"
+#include "services/timer_settings_store.h"
 #include "services/user_store.h"
 
 namespace melliwax {
@@ -139,7 +140,8 @@ void GardenRepository::mergeDuplicateDefaultGardens(AppTxn& txn, const std::stri
          optionalInteger(rows[i], "nectar_minutes").value_or(0),
          optionalInteger(rows[i], "flowers").value_or(0), keep});
     txn.remove("gardens", "id = ?", {drop});
-    txn.update("timer_settings", {{"value", keep}}, "key = ? AND value = ?", {"active_garden_id", drop});
+    txn.update("timer_settings", {{"value", keep}}, "key = ? AND value = ?",
+               {timer_setting::kActiveGardenId, drop});
     debugOutput_ << "Merged default gardens: keep " << keep << ", drop " << drop << std::endl;
   }
 }

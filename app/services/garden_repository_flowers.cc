@@ -9,8 +9,6 @@ namespace {
 
 constexpr char kFlowerOrder[] = "sort_order ASC, created_at ASC";
 
-SqlValue orNull(const std::optional<std::string>& id) { return id ? SqlValue(*id) : SqlValue(nullptr); }
-
 }  // namespace
 
 std::vector<Flower> GardenRepository::queryFlowers(const std::string& where, const SqlArgs& args) {
@@ -63,7 +61,7 @@ void GardenRepository::updateFlower(const Flower& flower) {
                {{"title", flower.title},
                 {"estimated_pomodoros", flower.estimatedPomodoros},
                 {"scheduled_date", optionalValue(flower.scheduledDate)}},
-               "id = ? AND user_id = ?", {orNull(flower.id), owner_()});
+               "id = ? AND user_id = ?", {optionalValue(flower.id), owner_()});
   notifyChanged();
 }
 
@@ -139,8 +137,8 @@ void GardenRepository::recordSession(TimePoint completedAt, std::int64_t minutes
   db_().transaction([&](AppTxn& txn) {
     txn.insert("focus_sessions", {{"id", newUuid()},
                                   {"user_id", owner},
-                                  {"garden_id", orNull(gardenId)},
-                                  {"flower_id", orNull(flowerId)},
+                                  {"garden_id", optionalValue(gardenId)},
+                                  {"flower_id", optionalValue(flowerId)},
                                   {"started_at", toEpochMillis(startedAt)},
                                   {"completed_at", toEpochMillis(completedAt)},
                                   {"duration_minutes", minutes},
@@ -162,8 +160,8 @@ void GardenRepository::recordAbortedSession(const std::optional<std::string>& fl
   const TimePoint now = clock_.now();
   db_().insert("focus_sessions", {{"id", newUuid()},
                                   {"user_id", owner_()},
-                                  {"garden_id", orNull(gardenId)},
-                                  {"flower_id", orNull(flowerId)},
+                                  {"garden_id", optionalValue(gardenId)},
+                                  {"flower_id", optionalValue(flowerId)},
                                   {"started_at", toEpochMillis(startedAt.value_or(now))},
                                   {"completed_at", toEpochMillis(now)},
                                   {"duration_minutes", std::int64_t{0}},
@@ -196,7 +194,8 @@ void GardenRepository::assignSession(const std::string& sessionId,
   const bool completed = flag(row, "is_completed");
 
   db.transaction([&](AppTxn& txn) {
-    txn.update("focus_sessions", {{"garden_id", orNull(newGarden)}, {"flower_id", orNull(newFlower)}},
+    txn.update("focus_sessions",
+               {{"garden_id", optionalValue(newGarden)}, {"flower_id", optionalValue(newFlower)}},
                "id = ? AND user_id = ?", {sessionId, owner});
     if (!completed) return;
     if (oldGarden != newGarden) {

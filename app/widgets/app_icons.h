@@ -51,6 +51,7 @@ struct AppIcons {
   static constexpr char32_t powerSettingsNew = 0xe8ac;
   static constexpr char32_t volumeUp = 0xe050;
   static constexpr char32_t volumeOff = 0xe04f;
+  static constexpr char32_t chevronLeft = 0xe5cb;
   static constexpr char32_t chevronRight = 0xe5cc;
   static constexpr char32_t expandMore = 0xe5cf;
   static constexpr char32_t restartAlt = 0xf053;

@@ -15,8 +15,6 @@ namespace {
 
 using namespace std::chrono;
 
-constexpr char32_t kChevronLeft = 0xe5cb;
-
 constexpr std::array<const char*, 12> kMonths = {"January",   "February", "March",    "April",
                                                  "May",       "June",     "July",     "August",
                                                  "September", "October",  "November", "December"};
@@ -74,7 +72,7 @@ DatePickerPanel::DatePickerPanel(year_month_day initial, year_month_day first, y
   monthTitle_.set_xalign(0);
   monthTitle_.get_style_context()->add_class("title-large");
   monthRow->pack_start(monthTitle_, true, true);
-  previous_.add(*makeIcon(kChevronLeft, 24));
+  previous_.add(*makeIcon(AppIcons::chevronLeft, 24));
   next_.add(*makeIcon(AppIcons::chevronRight, 24));
   for (Gtk::Button* arrow : {&previous_, &next_}) {
     arrow->get_style_context()->add_class("kit-icon-button");
