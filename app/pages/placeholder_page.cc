@@ -5,8 +5,10 @@
 namespace melliwax {
 
 PlaceholderPage::PlaceholderPage(std::string english, std::string chinese)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0) {
-  line_.set_text(tr(english, chinese));
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0), english_(std::move(english)), chinese_(std::move(chinese)) {
+  line_.set_text(tr(english_, chinese_));
+  connections_ +=
+      AppLocalizations::signalChanged().connect([this] { line_.set_text(tr(english_, chinese_)); });
   line_.set_line_wrap(true);
   line_.set_justify(Gtk::JUSTIFY_CENTER);
   line_.get_style_context()->add_class("body-large");

@@ -5,9 +5,12 @@
 
 #include <string>
 
+#include "utils/observable.h"
+
 namespace melliwax {
 
-// A page that a later issue fills: one line saying so, in the active language.
+// A page that a later issue fills: one line saying so, in the active language (it follows a
+// change of language).
 class PlaceholderPage : public Gtk::Box {
  public:
   PlaceholderPage(std::string english, std::string chinese);
@@ -15,7 +18,10 @@ class PlaceholderPage : public Gtk::Box {
   const Gtk::Label& line() const { return line_; }
 
  private:
+  std::string english_;
+  std::string chinese_;
   Gtk::Label line_;
+  ConnectionSet connections_;
 };
 
 }  // namespace melliwax

@@ -130,11 +130,8 @@ void AppShell::onLanguageContextChanged() {
   const bool first = !lastLanguage_;
   lastLanguage_ = language;
   services_.syncDailyReminder(language);
-  if (first) return;
-  layout_.relabel();
-  // The pages are built again in the new language; a page may be handling the tap that
-  // changed it, so this waits for the main loop.
-  later([this] { buildPages(); });
+  // The pages keep their state and relabel themselves; only the sidebar is the shell's.
+  if (!first) layout_.relabel();
 }
 
 void AppShell::onWindowClose() {

@@ -8,6 +8,7 @@
 
 #include "fake_clock.h"
 #include "fake_platform.h"
+#include "pages/placeholder_page.h"
 #include "recording_uploader.h"
 #include "scoped_language.h"
 #include "temp_database.h"
@@ -99,6 +100,14 @@ TEST_F(AppShellTest, SidebarSelectsAmongFourLivePagesKeyedByTheUser) {
   EXPECT_EQ(pagesBuilt_, 4);
 }
 
+TEST(PlaceholderPageTest, TheLineFollowsTheLanguage) {
+  testing::ScopedLanguage language(AppLanguage::english);
+  PlaceholderPage page("The Garden page arrives in a later version.", "花园页面将在后续版本中提供。");
+  EXPECT_EQ(page.line().get_text(), "The Garden page arrives in a later version.");
+  AppLocalizations::setActive(AppLanguage::chinese);
+  EXPECT_EQ(page.line().get_text(), "花园页面将在后续版本中提供。");
+}
+
 TEST_F(AppShellTest, AChangeOfUserRebuildsThePagesAndKeepsTheSelection) {
   AppShell shell(std::nullopt, services());
   shell.layout().item(3).clicked();
@@ -174,7 +183,8 @@ TEST_F(AppShellTest, LanguageChangesRelabelTheSidebarTheTrayAndTheReminder) {
   EXPECT_EQ(reminderLanguages_, (std::vector<AppLanguage>{AppLanguage::english, AppLanguage::chinese}));
   EXPECT_EQ(shell.layout().item(0).get_accessible()->get_name(), "计时");
   EXPECT_EQ(shell.layout().item(3).get_accessible()->get_name(), "我的");
-  EXPECT_TRUE(testing::runUntil([&] { return pagesBuilt_ == 8; })) << "pages are built in the new language";
+  testing::pump();
+  EXPECT_EQ(pagesBuilt_, 4) << "the pages keep their state and relabel themselves";
 
   // Following the system again, which is English here: the tray follows the stored choice,
   // the reminder the language in effect; an unchanged language schedules nothing new.
