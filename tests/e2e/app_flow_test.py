@@ -98,7 +98,8 @@ def request_close(window_id):
     delete = x.intern_atom("WM_DELETE_WINDOW")
     event = protocol.event.ClientMessage(window=window, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0]))
     window.send_event(event, event_mask=X.NoEventMask)
-    x.flush()
+    # A round trip, not a flush: closing right after a flush sometimes lost the request.
+    x.sync()
     x.close()
 
 
