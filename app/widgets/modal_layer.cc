@@ -123,8 +123,16 @@ bool ModalLayer::on_key_press_event(GdkEventKey* event) {
 
 bool ModalLayer::on_focus(Gtk::DirectionType direction) {
   if (Gtk::Overlay::on_focus(direction)) return true;
-  // Wrap around instead of letting focus leave for the page underneath.
-  gtk_container_set_focus_child(GTK_CONTAINER(gobj()), nullptr);
+  // Wrap around instead of letting focus leave for the page underneath: forget the way down to
+  // the focused control, as the window does at the end of its chain, and start from the first.
+  auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+  Gtk::Widget* focus = window != nullptr ? window->get_focus() : nullptr;
+  if (focus != nullptr && focus->is_ancestor(*this)) {
+    for (Gtk::Widget* widget = focus->get_parent(); widget != nullptr; widget = widget->get_parent()) {
+      gtk_container_set_focus_child(GTK_CONTAINER(widget->gobj()), nullptr);
+      if (widget == this) break;
+    }
+  }
   Gtk::Overlay::on_focus(direction);
   return true;
 }

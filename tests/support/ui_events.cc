@@ -3,6 +3,7 @@
 #include <glibmm/main.h>
 #include <gtkmm/main.h>
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 #include <string>
@@ -146,6 +147,53 @@ void sendKey(Gtk::Widget& widget, guint keyval, GdkModifierType state) {
     gdk_event_free(event);
   }
   while (gtk_events_pending()) gtk_main_iteration_do(false);
+}
+
+void activateWindow(Gtk::Window& window) {
+  GdkEvent* event = gdk_event_new(GDK_FOCUS_CHANGE);
+  event->focus_change.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
+  event->focus_change.in = TRUE;
+  gtk_widget_send_focus_change(GTK_WIDGET(window.gobj()), event);
+  gdk_event_free(event);
+}
+
+std::vector<Gtk::Widget*> tabCycle(Gtk::Window& window, int limit) {
+  std::vector<Gtk::Widget*> visited;
+  for (int press = 0; press < limit; ++press) {
+    sendKey(window, GDK_KEY_Tab);
+    Gtk::Widget* focus = window.get_focus();
+    if (focus == nullptr || (!visited.empty() && focus == visited.front())) break;
+    visited.push_back(focus);
+  }
+  return visited;
+}
+
+std::vector<Gtk::Widget*> focusableWidgets(Gtk::Widget& widget) {
+  std::vector<Gtk::Widget*> found;
+  if (!widget.get_is_drawable() || !widget.is_sensitive()) return found;
+  if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
+    for (Gtk::Widget* child : container->get_children()) {
+      const auto below = focusableWidgets(*child);
+      found.insert(found.end(), below.begin(), below.end());
+    }
+  }
+  // A focusable container holding focusable widgets (a scrolled window) passes the keyboard on.
+  if (widget.get_can_focus() && found.empty()) found.push_back(&widget);
+  return found;
+}
+
+std::string missedByTab(Gtk::Window& window, Gtk::Widget& scope) {
+  activateWindow(window);
+  const std::vector<Gtk::Widget*> visited = tabCycle(window);
+  std::string missed;
+  for (Gtk::Widget* widget : focusableWidgets(scope)) {
+    if (std::find(visited.begin(), visited.end(), widget) != visited.end()) continue;
+    AtkObject* accessible = gtk_widget_get_accessible(widget->gobj());
+    const char* name = accessible != nullptr ? atk_object_get_name(accessible) : nullptr;
+    missed += std::string(missed.empty() ? "" : ", ") + G_OBJECT_TYPE_NAME(widget->gobj()) + " \"" +
+              (name != nullptr ? name : "") + "\"";
+  }
+  return missed;
 }
 
 }  // namespace melliwax::testing

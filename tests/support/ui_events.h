@@ -6,6 +6,8 @@
 
 #include <concepts>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace melliwax::testing {
 
@@ -36,6 +38,22 @@ class Pointer {
 // A key press and release sent to the window of `widget`, with the hardware keycode that key
 // bindings (a slider's arrow keys, a button's Return) are looked up by and the modifiers in `state`.
 void sendKey(Gtk::Widget& widget, guint keyval, GdkModifierType state = static_cast<GdkModifierType>(0));
+
+// Tells `window` it has the keyboard, as the window manager does when the user activates it.
+// Until then GTK counts no widget in it as focused, and Tab grabs the focused one again.
+void activateWindow(Gtk::Window& window);
+
+// The widgets Tab key presses visit in the active `window`, from the one after the current focus
+// until the first visited one comes round again (at most `limit` presses).
+std::vector<Gtk::Widget*> tabCycle(Gtk::Window& window, int limit = 64);
+
+// The widgets at or below `widget` a user could give the keyboard to: focusable, sensitive
+// and drawn; a focusable container counts only when nothing inside it is.
+std::vector<Gtk::Widget*> focusableWidgets(Gtk::Widget& widget);
+
+// The focusable widgets at or below `scope` that Tab never reaches in `window` (made active
+// first), described by type and accessible name; empty when Tab reaches every one.
+std::string missedByTab(Gtk::Window& window, Gtk::Widget& scope);
 
 // The first widget of type T at or below `widget` (internal children included) that `accept`
 // holds for, or null.

@@ -4,6 +4,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "fake_clock.h"
@@ -98,6 +99,17 @@ TEST_F(AppShellTest, SidebarSelectsAmongFourLivePagesKeyedByTheUser) {
   EXPECT_TRUE(shell.layout().item(2).get_style_context()->has_class("selected"));
   EXPECT_FALSE(shell.layout().item(0).get_style_context()->has_class("selected"));
   EXPECT_EQ(pagesBuilt_, 4);
+}
+
+TEST_F(AppShellTest, TabReachesEveryDestination) {
+  AppShell shell(std::nullopt, services());
+  Gtk::Window window;
+  testing::showInWindow(window, shell, 1000, 700);
+  const auto focusable = testing::focusableWidgets(shell);
+  for (int index = 0; index < 4; ++index) {
+    EXPECT_NE(std::find(focusable.begin(), focusable.end(), &shell.layout().item(index)), focusable.end());
+  }
+  EXPECT_EQ(testing::missedByTab(window, shell), "");
 }
 
 TEST(PlaceholderPageTest, TheLineFollowsTheLanguage) {

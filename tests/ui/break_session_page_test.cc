@@ -80,6 +80,7 @@ TEST_F(BreakSessionPageTest, CloseButtonAndEscapeEndTheBreakAtOnce) {
     BreakSessionPage& page = open(true, 15);
     EXPECT_EQ(page.timeLabel().get_text(), "15:00");
     EXPECT_EQ(page.closeButton().get_accessible()->get_name(), "Close");
+    EXPECT_EQ(testing::missedByTab(window, page), "");
     clock.advance(seconds(3));
     if (useEscape) {
       testing::sendKey(page, GDK_KEY_Escape);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <gtkmm.h>
+
+#include <algorithm>
 #include <set>
 
 #include <string>
@@ -161,6 +163,27 @@ TEST_F(FocusSessionPageTest, SpaceResumesAPause) {
   EXPECT_EQ(page.view().timeLabel().get_text(), "24:59");
 }
 
+TEST_F(FocusSessionPageTest, TabVisitsTheSoundButtonThePauseBarAndTheExitSliderInTurn) {
+  FocusSessionPage& page = open(inputs(25, true));
+  testing::activateWindow(window);
+  FocusSessionView& view = page.view();
+  const std::vector<Gtk::Widget*> controls = {&view.soundButton(), &view.pauseButton(), &view.exitSlider()};
+  const std::vector<Gtk::Widget*> focusable = testing::focusableWidgets(window);
+  EXPECT_EQ(std::set(focusable.begin(), focusable.end()), std::set(controls.begin(), controls.end()))
+      << "nothing else takes the keyboard";
+
+  std::vector<Gtk::Widget*> cycle = testing::tabCycle(window);
+  ASSERT_EQ(cycle.size(), controls.size());
+  // From wherever it starts, Tab goes round in reading order.
+  std::rotate(cycle.begin(), std::find(cycle.begin(), cycle.end(), controls.front()), cycle.end());
+  EXPECT_EQ(cycle, controls);
+
+  // With the keyboard on the exit slider, Space still pauses rather than moving the knob.
+  view.exitSlider().grab_focus();
+  testing::sendKey(window, GDK_KEY_space);
+  EXPECT_EQ(view.pauseButton().label(), "Resume");
+}
+
 TEST_F(FocusSessionPageTest, SoundSheetSavesEveryChangeAndTheNoiseFollows) {
   FocusSessionPage& page = open(inputs(25, true));
   EXPECT_EQ(page.view().state().soundOff, true);
@@ -170,6 +193,7 @@ TEST_F(FocusSessionPageTest, SoundSheetSavesEveryChangeAndTheNoiseFollows) {
   ASSERT_NE(layer, nullptr);
   auto* sheet = testing::findDescendant<FocusSoundSettingsSheet>(*layer);
   ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(testing::missedByTab(window, *layer), "");
 
   sounds.clear();
   sheet->noiseSwitch().control().set_active(true);

@@ -208,6 +208,26 @@ TEST(ModalTest, DialogsAnswerByTheirButtonsAndABarrierThatHoldsIgnoresOutsideCli
   EXPECT_EQ(dismissed.value, std::nullopt);
 }
 
+TEST(ModalTest, TabGoesRoundTheOpenDialogAndNeverReachesThePageBelow) {
+  Root root;
+  auto page = std::make_unique<Gtk::Button>("Under the dialog");
+  Gtk::Button& under = *page;
+  root.navigator.push(std::move(page), {}, PageTransition::none());
+  AlertDialogSpec spec;
+  spec.title = "Discard changes?";
+  spec.actions = {{"Keep", false}, {"Discard", true, DialogActionStyle::destructive}};
+  showAlertDialog(under, std::move(spec), {});
+  OverlayHost& pageHost = OverlayHost::of(under);
+  ASSERT_TRUE(runUntil([&] { return pageHost.modalCount() == 1 && pageHost.topModal()->progress() >= 1.0; }));
+  ModalLayer& dialog = *pageHost.topModal();
+
+  testing::activateWindow(root.window);
+  const std::vector<Gtk::Widget*> cycle = testing::tabCycle(root.window);
+  EXPECT_EQ(cycle.size(), 2u) << "both buttons, then round again";
+  for (Gtk::Widget* widget : cycle) EXPECT_TRUE(widget->is_ancestor(dialog));
+  EXPECT_EQ(testing::missedByTab(root.window, dialog), "");
+}
+
 TEST(SnackbarTest, AMessageLeavesAfterItsDurationAndAPersistentOneStays) {
   FakeClock clock;
   Root root(clock);

@@ -109,6 +109,13 @@ TEST_F(OnboardingPageTest, ASecondTapWhileBusyDoesNothing) {
   EXPECT_FALSE(page_.busy());
 }
 
+TEST_F(OnboardingPageTest, TabReachesEveryChoiceAndTheStartButton) {
+  Gtk::Window window;
+  testing::showInWindow(window, page_, 800, 640);
+  EXPECT_EQ(testing::missedByTab(window, page_), "");
+  EXPECT_FALSE(testing::focusableWidgets(page_).empty());
+}
+
 TEST_F(OnboardingPageTest, AUserWithFlowersGetsNoStarterFlower) {
   const auto garden = gardens_.getAllGardens().front();
   Flower existing;

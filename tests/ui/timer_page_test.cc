@@ -301,8 +301,7 @@ TEST_F(TimerPageTest, EveryControlIsNamedAndReachableWithTheKeyboard) {
   TimerPage& page = openPage();
   EXPECT_EQ(accessibleName(page.startButton()), "It's Melliwax");
   EXPECT_EQ(accessibleName(page.labelPill()), "My Garden, 25:00");
-  EXPECT_TRUE(page.labelPill().get_can_focus());
-  EXPECT_TRUE(page.startButton().get_can_focus());
+  EXPECT_EQ(testing::missedByTab(window_, page), "");
 
   // Enter on the focused pill opens the sheet.
   page.labelPill().grab_focus();
@@ -313,11 +312,8 @@ TEST_F(TimerPageTest, EveryControlIsNamedAndReachableWithTheKeyboard) {
   EXPECT_EQ(accessibleName(*sheet->gardenDropDown()), "Garden");
   EXPECT_EQ(accessibleName(sheet->slider(1)), "Short break duration");
   EXPECT_EQ(accessibleName(sheet->autoBreakRow().control()), "Auto start break");
-  for (Gtk::Widget* control : std::initializer_list<Gtk::Widget*>{
-           sheet->gardenDropDown(), &sheet->restoreButton(), &sheet->slider(0), &sheet->slider(3),
-           &sheet->autoBreakRow().control()}) {
-    EXPECT_TRUE(control->get_can_focus()) << accessibleName(*control);
-  }
+  EXPECT_EQ(testing::missedByTab(window_, *host_->topModal()), "");
+  EXPECT_TRUE(window_.get_focus()->is_ancestor(*host_->topModal())) << "Tab stays inside the open sheet";
 
   // Escape closes the sheet; nothing changed, nothing written.
   const int revision = settings_.revision().value();
