@@ -49,6 +49,15 @@ static gboolean mw_app_view_draw(GtkWidget* widget, cairo_t* cr) {
   return GTK_WIDGET_CLASS(mw_app_view_parent_class)->draw(widget, cr);
 }
 
+// The view holds the keyboard focus until the application's root is mounted; from then on
+// keyboard navigation goes round the root's controls, which a focusable container would
+// otherwise never hand it to.
+static gboolean mw_app_view_focus(GtkWidget* widget, GtkDirectionType direction) {
+  GtkWidget* root = gtk_bin_get_child(GTK_BIN(widget));
+  if (root == nullptr) return GTK_WIDGET_CLASS(mw_app_view_parent_class)->focus(widget, direction);
+  return gtk_widget_child_focus(root, direction);
+}
+
 static void mw_app_view_dispose(GObject* object) {
   MwAppView* self = MW_APP_VIEW(object);
   g_clear_handle_id(&self->start_source, g_source_remove);
@@ -61,6 +70,7 @@ static void mw_app_view_class_init(MwAppViewClass* klass) {
   G_OBJECT_CLASS(klass)->dispose = mw_app_view_dispose;
   GTK_WIDGET_CLASS(klass)->realize = mw_app_view_realize;
   GTK_WIDGET_CLASS(klass)->draw = mw_app_view_draw;
+  GTK_WIDGET_CLASS(klass)->focus = mw_app_view_focus;
   view_signals[SIGNAL_FIRST_FRAME] = g_signal_new("first-frame", mw_app_view_get_type(), G_SIGNAL_RUN_LAST, 0,
                                                   nullptr, nullptr, nullptr, G_TYPE_NONE, 0);
 }

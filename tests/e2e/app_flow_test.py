@@ -33,7 +33,7 @@ if __name__ == "__main__":
 gi.require_version("Gio", "2.0")
 from gi.repository import Gio, GLib  # noqa: E402
 import pyatspi  # noqa: E402
-from melliwax_atspi import application_of, click, find, send_keys, unnamed_controls  # noqa: E402
+from melliwax_atspi import application_of, click, find, send_keys, tab_round, unnamed_controls  # noqa: E402
 from Xlib import X, display as xdisplay, protocol  # noqa: E402
 
 WATCHER_XML = """<node>
@@ -145,13 +145,17 @@ class AppFlowTest(unittest.TestCase):
         self.assertIsNone(find(app, "Start foraging", timeout=1), "onboarding is gone")
         self.assertIsNotNone(find(app, "15:00"), "the timer page shows the chosen length")
         self.assertEqual(unnamed_controls(app), [], "every control of the shell has a name")
+        window_id = program.windows()[0][0]
+        shell_controls = {"Timer", "Garden", "Storage", "Profile", "My Garden, 15:00", "It's Melliwax"}
+        self.assertEqual(set(tab_round(window_id, app, 6)), shell_controls, "Tab goes round the shell")
 
         # An interval from the timer page: the focus page, Space pauses, sliding the knob leaves.
-        window_id = program.windows()[0][0]
         click(find(app, "It's Melliwax", pyatspi.ROLE_PUSH_BUTTON))
         self.assertIsNotNone(find(app, "Pause", pyatspi.ROLE_PUSH_BUTTON), "the focus page opens and runs")
         self.assertIsNotNone(find(app, "14:"), "the countdown runs")
         self.assertEqual(unnamed_controls(app), [], "every control of the focus page has a name")
+        self.assertEqual(set(tab_round(window_id, app, 3)), {"Sound", "Pause", "Slide to Exit"},
+                         "Tab goes round the focus page")
         send_keys(window_id, "space")
         self.assertIsNotNone(find(app, "Resume", pyatspi.ROLE_PUSH_BUTTON), "Space pauses")
         exit_slider = find(app, "Slide to Exit", pyatspi.ROLE_SLIDER)

@@ -71,3 +71,27 @@ def click(node):
 
 def send_keys(window_id, *keys):
     subprocess.run(["xdotool", "key", "--window", str(int(window_id, 16)), *keys], check=True)
+
+
+def focused_name(app):
+    """The name of the control that has the keyboard, or None."""
+    try:
+        app.clearCache()
+        node = pyatspi.findDescendant(app, lambda node: node is not None and node.getRole() != pyatspi.ROLE_PANEL
+                                      and node.getState().contains(pyatspi.STATE_FOCUSED))
+    except GLib.GError:
+        return None
+    return node.name if node is not None else None
+
+
+def tab_round(window_id, app, presses):
+    """Gives the window the keyboard, presses Tab `presses` times and returns the names of the
+    controls the keyboard went to, in order."""
+    subprocess.run(["xdotool", "windowfocus", "--sync", str(int(window_id, 16))], check=True)
+    visited = []
+    for _ in range(presses):
+        before = focused_name(app)
+        send_keys(window_id, "Tab")
+        name = wait_until(lambda: (lambda now: now if now and now != before else None)(focused_name(app)), timeout=5)
+        visited.append(name)
+    return visited
