@@ -11,6 +11,7 @@
 #include "services/analytics_service.h"
 #include "services/app_database.h"
 #include "services/daily_settings_store.h"
+#include "services/garden_repository.h"
 #include "services/launch_at_login.h"
 #include "services/locale_store.h"
 #include "services/notification_service.h"
@@ -87,6 +88,8 @@ void appMain(MwAppView* view, std::vector<std::string> arguments) {
   sequence->add("user identity", [] { UserStore::instance().load(); });
   // Opened here until the sync service takes this step over (it opens the database itself).
   sequence->add("database", [] { AppDatabase::instance().database(); });
+  // A first start has its default garden before the first frame; a later one merges duplicates.
+  sequence->add("default garden", [] { GardenRepository::instance().flowerDefaultsIfEmpty(); });
   sequence->add("default settings", [] { TimerSettingsStore::instance().ensureDefaults(); });
   sequence->addAsync("theme", [](StartupSequence::Done done) {
     ThemeStore::instance().load();

@@ -33,7 +33,7 @@ if __name__ == "__main__":
 gi.require_version("Gio", "2.0")
 from gi.repository import Gio, GLib  # noqa: E402
 import pyatspi  # noqa: E402
-from melliwax_atspi import application_of, click, find, send_keys, tab_round, unnamed_controls  # noqa: E402
+from melliwax_atspi import application_of, click, find, send_keys, showing, tab_round, unnamed_controls  # noqa: E402
 from Xlib import X, display as xdisplay, protocol  # noqa: E402
 
 WATCHER_XML = """<node>
@@ -148,6 +148,15 @@ class AppFlowTest(unittest.TestCase):
         window_id = program.windows()[0][0]
         shell_controls = {"Timer", "Garden", "Storage", "Profile", "My Garden, 15:00", "It's Melliwax"}
         self.assertEqual(set(tab_round(window_id, app, 6)), shell_controls, "Tab goes round the shell")
+
+        # The first start planted the default garden before the shell showed: the sheet offers it.
+        click(find(app, "My Garden, 15:00", pyatspi.ROLE_PUSH_BUTTON))
+        self.assertIsNotNone(find(app, "Restore defaults", pyatspi.ROLE_PUSH_BUTTON), "the pill opens the sheet")
+        self.assertTrue(wait_until(lambda: len(showing(app, "Garden", pyatspi.ROLE_PUSH_BUTTON)) == 2, timeout=5),
+                        "the sheet's garden drop-down stands beside the sidebar's Garden")
+        send_keys(window_id, "Escape")
+        self.assertTrue(wait_until(lambda: find(app, "Restore defaults", timeout=0) is None, timeout=10),
+                        "Escape closes the sheet")
 
         # An interval from the timer page: the focus page, Space pauses, sliding the knob leaves.
         click(find(app, "It's Melliwax", pyatspi.ROLE_PUSH_BUTTON))

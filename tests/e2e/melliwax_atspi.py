@@ -42,6 +42,16 @@ def find(app, name, role=None, timeout=20):
     return wait_until(search, timeout=timeout)
 
 
+def showing(app, name, role):
+    """Every control on show with exactly this name and role."""
+    try:
+        app.clearCache()
+        return pyatspi.findAllDescendants(app, lambda node: node is not None and node.name == name
+                                          and node.getRole() == role and node.getState().contains(pyatspi.STATE_SHOWING))
+    except GLib.GError:
+        return []
+
+
 def unnamed_controls(app):
     """Controls on show that take keyboard focus but tell a screen reader no name (containers that
     pass focus on to what they hold are not controls)."""
