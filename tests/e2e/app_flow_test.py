@@ -104,8 +104,10 @@ def request_close(window_id):
 
 
 def send_ctrl_q(window_id):
-    # Presses only: the program may be gone before a key release could reach its window.
     subprocess.run(["xdotool", "keydown", "--window", str(int(window_id, 16)), "ctrl+q"], check=True)
+    # The release goes to the server, not the window, which may be gone by then. Left held, the
+    # keys repeat into whichever window takes the keyboard next and quit that program too.
+    subprocess.run(["xdotool", "keyup", "ctrl+q"], check=True)
 
 
 class AppFlowTest(unittest.TestCase):
@@ -193,6 +195,20 @@ class AppFlowTest(unittest.TestCase):
         app = application_of(second.process)
         self.assertIsNotNone(find(app, "Timer", pyatspi.ROLE_PUSH_BUTTON))
         self.assertIsNone(find(app, "Start foraging", timeout=2), "no onboarding the second time")
+
+    def test_an_interval_still_running_at_quit_goes_on_at_the_next_start(self):
+        program = self.start()
+        app = application_of(program.process)
+        click(find(app, "Start foraging", pyatspi.ROLE_PUSH_BUTTON))
+        click(find(app, "It's Melliwax", pyatspi.ROLE_PUSH_BUTTON))
+        self.assertIsNotNone(find(app, "24:5"), "the interval runs")
+        send_ctrl_q(program.windows()[0][0])
+        self.assertEqual(program.process.wait(timeout=20), 0)
+
+        second = self.start()
+        app = application_of(second.process)
+        self.assertIsNotNone(find(app, "Pause", pyatspi.ROLE_PUSH_BUTTON), "the focus page is back")
+        self.assertIsNotNone(find(app, "24:"), "counting on from where the clock says it is")
 
     def test_without_a_tray_host_the_window_runs_and_control_q_quits(self):
         program = self.start()
