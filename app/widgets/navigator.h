@@ -56,14 +56,20 @@ class Navigator : public Gtk::Container {
     std::unique_ptr<OverlayHost> host;
     ResultCallback onResult;
     PageTransition transition;
+    // The control that had the keyboard on the page below when this one came; it gets it back
+    // when this one pops. Only compared by address: it may have gone since.
+    const Gtk::Widget* returnFocus = nullptr;
   };
 
   void show(std::unique_ptr<Entry> entry, std::unique_ptr<Entry> leaving);
   Cairo::RefPtr<Cairo::ImageSurface> pictureOf(Gtk::Widget& host);
   void detach(Entry& entry);
   void finishTransition();
-  // Keyboard focus follows the page on top, so its keys (Escape, Space) reach it.
-  void focusTopPage();
+  // Keyboard focus follows the page on top, so its keys (Escape, Space) reach it: back to
+  // `returnFocus` when that is still on it, else to its first control.
+  void focusTopPage(const Gtk::Widget* returnFocus = nullptr);
+  // The control with the keyboard on the top page, or null.
+  const Gtk::Widget* focusOnTopPage() const;
 
   TimerFactory& timers_;
   std::vector<std::unique_ptr<Entry>> entries_;

@@ -94,6 +94,35 @@ TEST(NavigatorTest, ReplaceTakesTheTopPlaceAndAnswersTheOldPageWithNothing) {
   EXPECT_TRUE(runUntil([&] { return !root.navigator.transitioning() && root.home.get_mapped(); }));
 }
 
+TEST(NavigatorTest, ThePageBelowGetsTheKeyboardBackOnTheControlThatHadIt) {
+  Gtk::Box home(Gtk::ORIENTATION_VERTICAL);
+  Gtk::Button first("first");
+  Gtk::Button start("start");
+  home.add(first);
+  home.add(start);
+  Navigator navigator(home);
+  Gtk::Window window;
+  testing::showInWindow(window, navigator);
+  testing::activateWindow(window);
+
+  start.grab_focus();
+  navigator.push(std::make_unique<Gtk::Button>("focus page"), {}, PageTransition::none());
+  EXPECT_NE(window.get_focus(), &start) << "the new page takes the keyboard";
+  navigator.replace(std::make_unique<Gtk::Button>("break page"), {}, PageTransition::none());
+  navigator.pop();
+  EXPECT_EQ(window.get_focus(), &start) << "through a replacement, back where it was";
+
+  // A control that has gone from the page in the meantime leaves the first one to take it.
+  auto gone = std::make_unique<Gtk::Button>("gone");
+  home.add(*gone);
+  gone->show();
+  gone->grab_focus();
+  navigator.push(std::make_unique<Gtk::Button>("page"), {}, PageTransition::none());
+  gone.reset();
+  navigator.pop();
+  EXPECT_EQ(window.get_focus(), &first);
+}
+
 TEST(NavigatorTest, PagesFindTheirNavigatorFromInsideASheet) {
   Root root;
   auto content = std::make_unique<Gtk::Button>("in sheet");
