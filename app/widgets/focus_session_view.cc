@@ -192,6 +192,9 @@ void FocusSessionView::update(const FocusViewState& state) {
     timeStyle->add_class("dimmed");
   }
 
+  // The break button takes the pause bar's place, and the keyboard with it (it may show at a
+  // later update than the one that hides the bar).
+  if (state.completed && pauseButton_.is_focus()) breakTakesKeyboard_ = true;
   pauseButton_.set_visible(!state.completed);
   if (state.running) {
     pauseButton_.setContent(AppIcons::pause, tr("Pause", "暂停"));
@@ -204,6 +207,10 @@ void FocusSessionView::update(const FocusViewState& state) {
                                                     : "Paused · auto-abandon in " + state.pauseText);
 
   startBreak_.set_visible(state.showStartBreak);
+  if (breakTakesKeyboard_ && state.showStartBreak) {
+    breakTakesKeyboard_ = false;
+    startBreak_.grab_focus();
+  }
   startBreakLabel_.set_text(tr("Start Break", "开始休息"));
   setAccessibleName(startBreak_, startBreakLabel_.get_text());
 

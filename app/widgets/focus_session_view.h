@@ -121,6 +121,7 @@ class FocusSessionView : public Gtk::Overlay {
   IconView startBreakIcon_{AppIcons::selfImprovement, 22};
   Gtk::Label startBreakLabel_;
   SlideToConfirm exitSlider_;
+  bool breakTakesKeyboard_ = false;
 };
 
 }  // namespace melliwax

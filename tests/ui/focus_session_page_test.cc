@@ -71,10 +71,12 @@ TEST_F(FocusSessionPageTest, CompletionRecordsOneSessionAndAutoBreakReplacesTheP
 TEST_F(FocusSessionPageTest, WithoutAutoBreakTheViewOffersStartBreakAndExitRecordsNothing) {
   preferences.setInt(preference::kFocusCount, 3);  // this interval is the 4th: a long break follows
   FocusSessionPage& page = open(inputs(1, false));
+  page.view().pauseButton().grab_focus();
   garden.clock.advance(seconds(60));
   settle();
   ASSERT_EQ(&navigator.topPage(), &page);
   FocusSessionView& view = page.view();
+  EXPECT_EQ(window.get_focus(), &view.startBreakButton()) << "the keyboard moves on with the bar";
   EXPECT_EQ(view.timeLabel().get_text(), "00:00");
   EXPECT_FALSE(view.timeLabel().get_style_context()->has_class("dimmed"));
   EXPECT_FALSE(view.pauseButton().get_mapped());
