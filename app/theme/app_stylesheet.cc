@@ -63,7 +63,8 @@ window, .background {
   color: @on_surface;
 }
 *:disabled { -gtk-icon-effect: dim; }
-*:focus { outline-color: alpha(@primary, 0.55); outline-style: solid; outline-width: 2px; outline-offset: -2px; }
+*:focus { outline-color: alpha(@primary, 0.55); outline-style: solid; outline-width: 2px; outline-offset: -2px; -gtk-outline-radius: 12px; }
+button:focus, switch:focus, .pill:focus { -gtk-outline-radius: 999px; }
 label:disabled { color: alpha(@on_surface, 0.38); }
 label selection { background-color: alpha(@primary, 0.28); color: @on_surface; }
 .dim-label, .muted { color: @on_surface_variant; opacity: 1; }

@@ -89,7 +89,7 @@ button.kit-drop-down {
   color: @on_surface;
 }
 button.kit-drop-down:hover { background-color: shade(@surface_container_highest, 0.96); }
-button.kit-drop-down:focus { border-bottom: 2px solid @primary; }
+button.kit-drop-down:focus { border-bottom: 2px solid @primary; -gtk-outline-radius: 12px 12px 4px 4px; }
 popover.kit-drop-down-menu {
   background-color: @surface_container;
   border: none;

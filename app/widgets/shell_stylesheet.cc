@@ -19,6 +19,7 @@ std::string shellStylesheet(bool dark) {
          "button.sidebar-item { background: transparent; border: none; box-shadow: none;"
          " border-radius: 14px; padding: 12px 16px; margin-bottom: 4px; color: @on_surface_variant; }\n"
          "button.sidebar-item:hover { background-color: alpha(@on_surface, 0.06); }\n"
+         "button.sidebar-item:focus, button.duration-option:focus { -gtk-outline-radius: 14px; }\n"
          "button.sidebar-item label { font-size: 15px; color: inherit; }\n"
          "button.sidebar-item.selected, button.sidebar-item.selected:hover { background-color: " +
          highlight + "; color: " + accent +
