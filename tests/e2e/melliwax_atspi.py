@@ -101,7 +101,10 @@ def tab_round(window_id, app, presses):
     visited = []
     for _ in range(presses):
         before = focused_name(app)
+
+        def moved():
+            now = focused_name(app)
+            return now if now and now != before else None
         send_keys(window_id, "Tab")
-        name = wait_until(lambda: (lambda now: now if now and now != before else None)(focused_name(app)), timeout=5)
-        visited.append(name)
+        visited.append(wait_until(moved, timeout=5))
     return visited
