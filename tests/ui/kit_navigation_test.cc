@@ -255,6 +255,13 @@ TEST(ModalTest, TabGoesRoundTheOpenDialogAndNeverReachesThePageBelow) {
   EXPECT_EQ(cycle.size(), 2u) << "both buttons, then round again";
   for (Gtk::Widget* widget : cycle) EXPECT_TRUE(widget->is_ancestor(dialog));
   EXPECT_EQ(testing::missedByTab(root.window, dialog), "");
+  for (int press = 0; press < 3; ++press) {
+    Gtk::Widget* before = root.window.get_focus();
+    testing::sendKey(root.window, GDK_KEY_ISO_Left_Tab, GDK_SHIFT_MASK);
+    ASSERT_NE(root.window.get_focus(), nullptr);
+    EXPECT_NE(root.window.get_focus(), before);
+    EXPECT_TRUE(root.window.get_focus()->is_ancestor(dialog)) << "Shift+Tab goes round the other way";
+  }
 }
 
 TEST(SnackbarTest, AMessageLeavesAfterItsDurationAndAPersistentOneStays) {
