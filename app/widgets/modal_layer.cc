@@ -1,7 +1,6 @@
 #include "widgets/modal_layer.h"
 
 #include <gdk/gdkkeysyms.h>
-#include <gtkmm/window.h>
 
 #include <algorithm>
 
@@ -44,10 +43,7 @@ void ModalLayer::setSurfaceContent(Gtk::Widget& content) {
   content.show();
 }
 
-ModalLayer::~ModalLayer() {
-  if (previousFocus_ != nullptr)
-    g_object_remove_weak_pointer(G_OBJECT(previousFocus_), (gpointer*)&previousFocus_);
-}
+ModalLayer::~ModalLayer() = default;
 
 ModalLayer* ModalLayer::enclosing(Gtk::Widget& inside) {
   for (auto* layer = findAncestor<ModalLayer>(inside); layer != nullptr;) {
@@ -59,12 +55,7 @@ ModalLayer* ModalLayer::enclosing(Gtk::Widget& inside) {
 }
 
 void ModalLayer::opened() {
-  if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel())) {
-    if (Gtk::Widget* focus = window->get_focus()) {
-      previousFocus_ = focus->gobj();
-      g_object_add_weak_pointer(G_OBJECT(previousFocus_), (gpointer*)&previousFocus_);
-    }
-  }
+  previousFocus_ = KeyboardReturn(keyboardFocus(*this));
   if (!child_focus(Gtk::DIR_TAB_FORWARD)) {
     // Nothing inside takes focus: hold it on the surface so keys still reach the layer.
     surface_.set_can_focus(true);
@@ -78,7 +69,7 @@ void ModalLayer::close(std::any result) {
   closed_ = true;
   scrim_.set_sensitive(false);
   surface_.set_sensitive(false);
-  if (previousFocus_ != nullptr) gtk_widget_grab_focus(previousFocus_);
+  previousFocus_.restore();
   const double from = progress_;
   auto* host = findAncestor<OverlayHost>(*this);
   animation_.start(
@@ -125,8 +116,7 @@ bool ModalLayer::on_focus(Gtk::DirectionType direction) {
   if (Gtk::Overlay::on_focus(direction)) return true;
   // Wrap around instead of letting focus leave for the page underneath: forget the way down to
   // the focused control, as the window does at the end of its chain, and start from the first.
-  auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
-  Gtk::Widget* focus = window != nullptr ? window->get_focus() : nullptr;
+  Gtk::Widget* focus = keyboardFocus(*this);
   if (focus != nullptr && focus->is_ancestor(*this)) {
     for (Gtk::Widget* widget = focus->get_parent(); widget != nullptr; widget = widget->get_parent()) {
       gtk_container_set_focus_child(GTK_CONTAINER(widget->gobj()), nullptr);

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "widgets/frame_animation.h"
+#include "widgets/keyboard_return.h"
 #include "widgets/kit_result.h"
 
 namespace melliwax {
@@ -61,7 +62,7 @@ class ModalLayer : public Gtk::Overlay {
   Gtk::EventBox scrim_;
   Gtk::EventBox surface_;
   FrameAnimation animation_{*this};
-  GtkWidget* previousFocus_ = nullptr;
+  KeyboardReturn previousFocus_;
 };
 
 // Closes the sheet or dialog holding `inside` with a result; nothing when there is none.

@@ -1,7 +1,6 @@
 #include "widgets/navigator.h"
 
 #include <glibmm/main.h>
-#include <gtkmm/window.h>
 
 #include <algorithm>
 
@@ -13,19 +12,6 @@ namespace melliwax {
 
 namespace {
 double linear(double t) { return t; }
-
-// `candidate` when it is `tree` or below it, else null. Found by address alone, so that a
-// widget gone since is never touched.
-Gtk::Widget* findIn(Gtk::Widget& tree, const Gtk::Widget* candidate) {
-  if (&tree == candidate) return &tree;
-  auto* container = dynamic_cast<Gtk::Container*>(&tree);
-  if (container == nullptr) return nullptr;
-  Gtk::Widget* found = nullptr;
-  container->forall([&](Gtk::Widget& child) {
-    if (found == nullptr) found = findIn(child, candidate);
-  });
-  return found;
-}
 }  // namespace
 
 Navigator::Navigator(Gtk::Widget& root, TimerFactory& timers) : timers_(timers) {
@@ -61,7 +47,7 @@ void Navigator::push(std::unique_ptr<Gtk::Widget> page, ResultCallback onResult,
   entry->host = std::make_unique<OverlayHost>(*entry->page, timers_);
   entry->onResult = std::move(onResult);
   entry->transition = transition;
-  entry->returnFocus = focusOnTopPage();
+  entry->returnFocus = KeyboardReturn(focusOnTopPage());
   show(std::move(entry), nullptr);
 }
 
@@ -76,7 +62,7 @@ void Navigator::replace(std::unique_ptr<Gtk::Widget> page, ResultCallback onResu
   entry->host = std::make_unique<OverlayHost>(*entry->page, timers_);
   entry->onResult = std::move(onResult);
   entry->transition = transition;
-  entry->returnFocus = old->returnFocus;
+  entry->returnFocus = std::move(old->returnFocus);
   auto receiver = std::move(old->onResult);
   show(std::move(entry), std::move(old));
   if (receiver) receiver(std::any());
@@ -113,19 +99,12 @@ void Navigator::show(std::unique_ptr<Entry> entry, std::unique_ptr<Entry> leavin
   }
 }
 
-void Navigator::focusTopPage(const Gtk::Widget* returnFocus) {
-  OverlayHost& host = *entries_.back()->host;
-  Gtk::Widget* control = returnFocus != nullptr ? findIn(host, returnFocus) : nullptr;
-  if (control != nullptr && control->get_can_focus() && control->is_sensitive() && control->is_visible()) {
-    control->grab_focus();
-    return;
-  }
-  host.child_focus(Gtk::DIR_TAB_FORWARD);
+void Navigator::focusTopPage(const KeyboardReturn& returnFocus) {
+  if (!returnFocus.restore()) entries_.back()->host->child_focus(Gtk::DIR_TAB_FORWARD);
 }
 
-const Gtk::Widget* Navigator::focusOnTopPage() const {
-  auto* window = dynamic_cast<const Gtk::Window*>(get_toplevel());
-  const Gtk::Widget* focus = window != nullptr ? window->get_focus() : nullptr;
+Gtk::Widget* Navigator::focusOnTopPage() {
+  Gtk::Widget* focus = keyboardFocus(*this);
   return focus != nullptr && focus->is_ancestor(*entries_.back()->host) ? focus : nullptr;
 }
 
@@ -151,7 +130,7 @@ bool Navigator::pop(std::any result) {
   }
   detach(*entry);
   auto receiver = std::move(entry->onResult);
-  const Gtk::Widget* returnFocus = entry->returnFocus;
+  const KeyboardReturn returnFocus = std::move(entry->returnFocus);
   // Deleted once idle: the page may be popping from inside one of its own handlers.
   Glib::signal_idle().connect_once([doomed = std::shared_ptr<Entry>(std::move(entry))] {});
   if (!animation_.running()) finishTransition();

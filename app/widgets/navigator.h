@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "widgets/frame_animation.h"
+#include "widgets/keyboard_return.h"
 #include "widgets/kit_result.h"
 #include "widgets/overlay_host.h"
 #include "widgets/page_transition.h"
@@ -57,8 +58,8 @@ class Navigator : public Gtk::Container {
     ResultCallback onResult;
     PageTransition transition;
     // The control that had the keyboard on the page below when this one came; it gets it back
-    // when this one pops. Only compared by address: it may have gone since.
-    const Gtk::Widget* returnFocus = nullptr;
+    // when this one pops.
+    KeyboardReturn returnFocus;
   };
 
   void show(std::unique_ptr<Entry> entry, std::unique_ptr<Entry> leaving);
@@ -67,9 +68,9 @@ class Navigator : public Gtk::Container {
   void finishTransition();
   // Keyboard focus follows the page on top, so its keys (Escape, Space) reach it: back to
   // `returnFocus` when that is still on it, else to its first control.
-  void focusTopPage(const Gtk::Widget* returnFocus = nullptr);
+  void focusTopPage(const KeyboardReturn& returnFocus = KeyboardReturn());
   // The control with the keyboard on the top page, or null.
-  const Gtk::Widget* focusOnTopPage() const;
+  Gtk::Widget* focusOnTopPage();
 
   TimerFactory& timers_;
   std::vector<std::unique_ptr<Entry>> entries_;

@@ -320,6 +320,7 @@ TEST_F(TimerPageTest, EveryControlIsNamedAndReachableWithTheKeyboard) {
   testing::sendKey(*sheet, GDK_KEY_Escape);
   ASSERT_TRUE(runUntil([&] { return host_->modalCount() == 0; }));
   EXPECT_EQ(settings_.revision().value(), revision);
+  EXPECT_EQ(window_.get_focus(), &page.labelPill()) << "the keyboard is back on the pill that opened it";
 }
 
 TEST(DailyGoalCardTest, ShowsTheHarvestAgainstTheGoalAndTheStreak) {
