@@ -5,7 +5,6 @@ there), so it never meets the windows or tray hosts of other tests."""
 
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 import threading
@@ -33,7 +32,8 @@ if __name__ == "__main__":
 gi.require_version("Gio", "2.0")
 from gi.repository import Gio, GLib  # noqa: E402
 import pyatspi  # noqa: E402
-from melliwax_atspi import application_of, click, find, send_keys, showing, tab_round, unnamed_controls  # noqa: E402
+from melliwax_atspi import (application_of, click, find, gone, send_ctrl_q, send_keys, showing, tab_round,  # noqa: E402
+                            unnamed_controls)
 from Xlib import X, display as xdisplay, protocol  # noqa: E402
 
 WATCHER_XML = """<node>
@@ -103,13 +103,6 @@ def request_close(window_id):
     x.close()
 
 
-def send_ctrl_q(window_id):
-    subprocess.run(["xdotool", "keydown", "--window", str(int(window_id, 16)), "ctrl+q"], check=True)
-    # The release goes to the server, not the window, which may be gone by then. Left held, the
-    # keys repeat into whichever window takes the keyboard next and quit that program too.
-    subprocess.run(["xdotool", "keyup", "ctrl+q"], check=True)
-
-
 class AppFlowTest(unittest.TestCase):
     def setUp(self):
         self.home = tempfile.mkdtemp(prefix="melliwax-flow-")
@@ -157,8 +150,7 @@ class AppFlowTest(unittest.TestCase):
         self.assertTrue(wait_until(lambda: len(showing(app, "Garden", pyatspi.ROLE_PUSH_BUTTON)) == 2, timeout=5),
                         "the sheet's garden drop-down stands beside the sidebar's Garden")
         send_keys(window_id, "Escape")
-        self.assertTrue(wait_until(lambda: find(app, "Restore defaults", timeout=0) is None, timeout=10),
-                        "Escape closes the sheet")
+        self.assertTrue(gone(app, "Restore defaults"), "Escape closes the sheet")
 
         # An interval from the timer page: the focus page, Space pauses, sliding the knob leaves.
         click(find(app, "It's Melliwax", pyatspi.ROLE_PUSH_BUTTON))

@@ -79,8 +79,25 @@ def click(node):
     node.queryAction().doAction(0)
 
 
+def gone(app, name, role=None, timeout=10):
+    """Waits until no control on show has this name (and role); whether it went in time."""
+    return wait_until(lambda: find(app, name, role, timeout=0) is None, timeout=timeout)
+
+
+def _xid(window_id):
+    """A window id as xdotool takes it (decimal), from the hexadecimal text xwininfo gives."""
+    return str(int(window_id, 16))
+
+
 def send_keys(window_id, *keys):
-    subprocess.run(["xdotool", "key", "--window", str(int(window_id, 16)), *keys], check=True)
+    subprocess.run(["xdotool", "key", "--window", _xid(window_id), *keys], check=True)
+
+
+def send_ctrl_q(window_id):
+    subprocess.run(["xdotool", "keydown", "--window", _xid(window_id), "ctrl+q"], check=True)
+    # The release goes to the server, not the window, which may be gone by then. Left held, the
+    # keys repeat into whichever window takes the keyboard next and quit that program too.
+    subprocess.run(["xdotool", "keyup", "ctrl+q"], check=True)
 
 
 def focused_name(app):
@@ -97,7 +114,7 @@ def focused_name(app):
 def tab_round(window_id, app, presses):
     """Gives the window the keyboard, presses Tab `presses` times and returns the names of the
     controls the keyboard went to, in order."""
-    subprocess.run(["xdotool", "windowfocus", "--sync", str(int(window_id, 16))], check=True)
+    subprocess.run(["xdotool", "windowfocus", "--sync", _xid(window_id)], check=True)
     visited = []
     for _ in range(presses):
         before = focused_name(app)

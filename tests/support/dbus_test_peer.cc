@@ -1,8 +1,20 @@
 #include "dbus_test_peer.h"
 
 #include <stdexcept>
+#include <string>
 
 namespace melliwax::testing {
+
+namespace {
+
+// Frees `error` and throws what it said after `what`.
+[[noreturn]] void throwError(const std::string& what, GError* error) {
+  const std::string message = error->message;
+  g_error_free(error);
+  throw std::runtime_error(what + ": " + message);
+}
+
+}  // namespace
 
 DbusTestPeer::DbusTestPeer() {
   GError* error = nullptr;
@@ -16,9 +28,8 @@ DbusTestPeer::DbusTestPeer() {
     g_free(address);
   }
   if (connection_ == nullptr) {
-    const std::string message = error != nullptr ? error->message : "no session bus";
-    if (error != nullptr) g_error_free(error);
-    throw std::runtime_error("tests need a session bus: " + message);
+    if (error != nullptr) throwError("tests need a session bus", error);
+    throw std::runtime_error("tests need a session bus: no session bus");
   }
 }
 
@@ -38,11 +49,7 @@ void DbusTestPeer::serve(const std::string& name, const std::string& path, const
   auto object = std::make_unique<ServedObject>();
   object->handler = std::move(handler);
   object->node = g_dbus_node_info_new_for_xml(xml.c_str(), &error);
-  if (object->node == nullptr) {
-    const std::string message = error->message;
-    g_error_free(error);
-    throw std::runtime_error("bad introspection XML: " + message);
-  }
+  if (object->node == nullptr) throwError("bad introspection XML", error);
   static const GDBusInterfaceVTable vtable = {
       [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
          GVariant* parameters, GDBusMethodInvocation* invocation, gpointer served) {
@@ -66,11 +73,7 @@ void DbusTestPeer::serve(const std::string& name, const std::string& path, const
       connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
       g_variant_new("(su)", name.c_str(), 4u), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
       &error);
-  if (reply == nullptr) {
-    const std::string message = error->message;
-    g_error_free(error);
-    throw std::runtime_error("cannot own " + name + ": " + message);
-  }
+  if (reply == nullptr) throwError("cannot own " + name, error);
   guint32 answer = 0;
   g_variant_get(reply, "(u)", &answer);
   g_variant_unref(reply);

@@ -52,16 +52,11 @@ FocusSessionServices FocusFixture::services() {
 
 std::vector<nlohmann::json> FocusFixture::takeEvents() {
   analytics.flush();
-  std::vector<nlohmann::json> rows;
-  if (uploader == nullptr) return rows;
-  std::size_t index = 0;
-  for (const auto& batch : uploader->batches) {
-    for (const auto& row : batch) {
-      if (index++ >= eventsSeen_) rows.push_back(row);
-    }
-  }
-  eventsSeen_ = index;
-  return rows;
+  if (uploader == nullptr) return {};
+  const std::vector<nlohmann::json> all = uploader->rows();
+  std::vector<nlohmann::json> fresh(all.begin() + static_cast<std::ptrdiff_t>(eventsSeen_), all.end());
+  eventsSeen_ = all.size();
+  return fresh;
 }
 
 std::vector<std::string> FocusFixture::takeEventNames() {

@@ -184,16 +184,28 @@ std::vector<Gtk::Widget*> focusableWidgets(Gtk::Widget& widget) {
 
 std::string missedByTab(Gtk::Window& window, Gtk::Widget& scope) {
   activateWindow(window);
-  const std::vector<Gtk::Widget*> visited = tabCycle(window);
+  return missedByTab(tabCycle(window), scope);
+}
+
+std::string missedByTab(const std::vector<Gtk::Widget*>& visited, Gtk::Widget& scope) {
   std::string missed;
   for (Gtk::Widget* widget : focusableWidgets(scope)) {
     if (std::find(visited.begin(), visited.end(), widget) != visited.end()) continue;
-    AtkObject* accessible = gtk_widget_get_accessible(widget->gobj());
-    const char* name = accessible != nullptr ? atk_object_get_name(accessible) : nullptr;
     missed += std::string(missed.empty() ? "" : ", ") + G_OBJECT_TYPE_NAME(widget->gobj()) + " \"" +
-              (name != nullptr ? name : "") + "\"";
+              accessibleName(*widget) + "\"";
   }
   return missed;
+}
+
+bool focusWithin(Gtk::Window& window, Gtk::Widget& scope) {
+  Gtk::Widget* focus = window.get_focus();
+  return focus != nullptr && (focus == &scope || focus->is_ancestor(scope));
+}
+
+std::string accessibleName(Gtk::Widget& widget) {
+  AtkObject* accessible = gtk_widget_get_accessible(widget.gobj());
+  const char* name = accessible != nullptr ? atk_object_get_name(accessible) : nullptr;
+  return name != nullptr ? name : "";
 }
 
 }  // namespace melliwax::testing

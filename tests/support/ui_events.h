@@ -54,6 +54,14 @@ std::vector<Gtk::Widget*> focusableWidgets(Gtk::Widget& widget);
 // The focusable widgets at or below `scope` that Tab never reaches in `window` (made active
 // first), described by type and accessible name; empty when Tab reaches every one.
 std::string missedByTab(Gtk::Window& window, Gtk::Widget& scope);
+// The same for a Tab cycle walked already.
+std::string missedByTab(const std::vector<Gtk::Widget*>& visited, Gtk::Widget& scope);
+
+// Whether the control with the keyboard in `window` is at or below `scope` (false when none has it).
+bool focusWithin(Gtk::Window& window, Gtk::Widget& scope);
+
+// The name a screen reader hears for `widget` ("" when none).
+std::string accessibleName(Gtk::Widget& widget);
 
 // The first widget of type T at or below `widget` (internal children included) that `accept`
 // holds for, or null.

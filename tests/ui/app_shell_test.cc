@@ -185,7 +185,6 @@ TEST_F(AppShellTest, WithoutATrayTheWindowEventsStillWork) {
 }
 
 TEST_F(AppShellTest, LanguageChangesRelabelTheSidebarTheTrayAndTheReminder) {
-  AppLocalizations::setActive(AppLanguage::english);
   AppShell shell(std::nullopt, services());
   EXPECT_EQ(reminderLanguages_, std::vector<AppLanguage>{AppLanguage::english}) << "first build";
 

@@ -53,9 +53,7 @@ TEST_F(FocusSessionPageTest, CompletionRecordsOneSessionAndAutoBreakReplacesTheP
   EXPECT_EQ(closedCallbacks, 1);
   EXPECT_EQ(prompts, 0);
   EXPECT_TRUE(screenKeptAwake);
-  Gtk::Widget* focused = window.get_focus();
-  ASSERT_NE(focused, nullptr);
-  EXPECT_TRUE(focused->is_ancestor(*breakPage)) << "keyboard focus followed the break page";
+  EXPECT_TRUE(testing::focusWithin(window, *breakPage)) << "keyboard focus followed the break page";
 
   // The break counts down and returns to the root page.
   garden.clock.advance(seconds(59));
@@ -123,9 +121,7 @@ TEST_F(FocusSessionPageTest, SlideToExitWhileRunningRecordsAnAbandonedSession) {
 TEST_F(FocusSessionPageTest, SpacePausesAndAPauseOfTwoMinutesAbandonsWithAMessageBelow) {
   FocusSessionPage& page = open(inputs(25, true));
   garden.clock.advance(seconds(10));
-  Gtk::Widget* focused = window.get_focus();
-  ASSERT_NE(focused, nullptr);
-  ASSERT_TRUE(focused->is_ancestor(page)) << "keyboard focus moved into the page";
+  ASSERT_TRUE(testing::focusWithin(window, page)) << "keyboard focus moved into the page";
   // Space pauses whichever control has the focus, without pressing it.
   testing::sendKey(page, GDK_KEY_space);
   pump();

@@ -312,8 +312,7 @@ TEST(ValueSliderTest, TheBubbleTakesNoRoomAndShowsAboveTheTrackWhileFocused) {
   column.pack_start(other, false, false);
   Gtk::Window window;
   testing::showInWindow(window, column);
-  window.present();
-  ASSERT_TRUE(runUntil([&] { return window.is_active(); }));
+  testing::activateWindow(window);
   EXPECT_EQ(slider.get_allocated_height(), bare.get_allocated_height());
   EXPECT_EQ(slider.get_allocation().get_y(),
             heading.get_allocation().get_y() + heading.get_allocated_height())

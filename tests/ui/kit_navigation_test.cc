@@ -187,18 +187,13 @@ TEST(ModalTest, ASheetIsAsTallAsItsContentAtTheSheetsWidth) {
   ASSERT_TRUE(runUntil([&] { return chips.get_mapped() && pageHost.topModal()->progress() >= 1.0; }));
   testing::pump();
 
-  int chipsX = 0;
-  int chipsY = 0;
-  chips.translate_coordinates(root.window, 0, 0, chipsX, chipsY);
-  const int lastChipBottom = [&] {
-    int x = 0;
-    int y = 0;
-    chips.chip(3).translate_coordinates(root.window, 0, 0, x, y);
-    return y + chips.chip(3).get_allocated_height();
-  }();
+  int x = 0;
   int firstChipY = 0;
-  chips.chip(0).translate_coordinates(root.window, 0, 0, chipsX, firstChipY);
-  EXPECT_EQ(firstChipY, lastChipBottom - chips.chip(3).get_allocated_height()) << "one line of chips";
+  int lastChipY = 0;
+  chips.chip(0).translate_coordinates(root.window, 0, 0, x, firstChipY);
+  chips.chip(3).translate_coordinates(root.window, 0, 0, x, lastChipY);
+  EXPECT_EQ(firstChipY, lastChipY) << "one line of chips";
+  const int lastChipBottom = lastChipY + chips.chip(3).get_allocated_height();
   EXPECT_LE(root.window.get_allocated_height() - lastChipBottom, 48)
       << "the sheet ends just below its content (padding only)";
 }
@@ -254,13 +249,12 @@ TEST(ModalTest, TabGoesRoundTheOpenDialogAndNeverReachesThePageBelow) {
   const std::vector<Gtk::Widget*> cycle = testing::tabCycle(root.window);
   EXPECT_EQ(cycle.size(), 2u) << "both buttons, then round again";
   for (Gtk::Widget* widget : cycle) EXPECT_TRUE(widget->is_ancestor(dialog));
-  EXPECT_EQ(testing::missedByTab(root.window, dialog), "");
+  EXPECT_EQ(testing::missedByTab(cycle, dialog), "");
   for (int press = 0; press < 3; ++press) {
     Gtk::Widget* before = root.window.get_focus();
     testing::sendKey(root.window, GDK_KEY_ISO_Left_Tab, GDK_SHIFT_MASK);
-    ASSERT_NE(root.window.get_focus(), nullptr);
     EXPECT_NE(root.window.get_focus(), before);
-    EXPECT_TRUE(root.window.get_focus()->is_ancestor(dialog)) << "Shift+Tab goes round the other way";
+    EXPECT_TRUE(testing::focusWithin(root.window, dialog)) << "Shift+Tab goes round the other way";
   }
 }
 

@@ -22,17 +22,13 @@ namespace melliwax {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::accessibleName;
 using testing::FakeClock;
 using testing::findDescendant;
 using testing::runUntil;
 using testing::ScopedLanguage;
 using testing::TempAppDatabase;
 using testing::TempDir;
-
-std::string accessibleName(Gtk::Widget& widget) {
-  const char* name = atk_object_get_name(gtk_widget_get_accessible(widget.gobj()));
-  return name ? name : "";
-}
 
 // A page in a window with its own overlay host (for the sheet), over its own database.
 class TimerPageTest : public ::testing::Test {
@@ -313,7 +309,7 @@ TEST_F(TimerPageTest, EveryControlIsNamedAndReachableWithTheKeyboard) {
   EXPECT_EQ(accessibleName(sheet->slider(1)), "Short break duration");
   EXPECT_EQ(accessibleName(sheet->autoBreakRow().control()), "Auto start break");
   EXPECT_EQ(testing::missedByTab(window_, *host_->topModal()), "");
-  EXPECT_TRUE(window_.get_focus()->is_ancestor(*host_->topModal())) << "Tab stays inside the open sheet";
+  EXPECT_TRUE(testing::focusWithin(window_, *host_->topModal())) << "Tab stays inside the open sheet";
 
   // Escape closes the sheet; nothing changed, nothing written.
   const int revision = settings_.revision().value();

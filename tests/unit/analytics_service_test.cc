@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "fake_clock.h"
-#include "focus_fixture.h"
+#include "recording_uploader.h"
 
 namespace melliwax {
 namespace {

@@ -68,11 +68,15 @@ constexpr char kPortalName[] = "org.freedesktop.portal.Desktop";
 constexpr char kRequestPath[] = "/org/freedesktop/portal/desktop/request/test/1";
 
 // A stand-in for the desktop portal on the session bus: answers Inhibit with a request
-// object and records when that request is closed.
+// object (or refuses it, when `refuses`) and records when that request is closed.
 struct FakePortal {
-  FakePortal() {
+  explicit FakePortal(bool refuses = false) {
     peer.serve(kPortalName, "/org/freedesktop/portal/desktop", kInhibitXml,
-               [this](const std::string&, GVariant* parameters) -> GVariant* {
+               [this, refuses](const std::string&, GVariant* parameters) -> GVariant* {
+                 if (refuses) {
+                   calls.push_back("Inhibit refused");
+                   throw std::runtime_error("inhibiting is not allowed here");
+                 }
                  guint32 flags = 0;
                  GVariant* options = nullptr;
                  g_variant_get(parameters, "(&su@a{sv})", nullptr, &flags, &options);
@@ -123,22 +127,16 @@ TEST(PortalScreenIdleInhibitorTest, ARefusalIsNotAskedAgainUntilInhibitionIsSwit
   if (g_getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr)
     GTEST_SKIP() << "needs a session bus (scripts/test.sh)";
   // A portal that refuses, and (in this program) no GTK application to fall back on.
-  testing::DbusTestPeer portal;
-  int requests = 0;
-  portal.serve(kPortalName, "/org/freedesktop/portal/desktop", kInhibitXml,
-               [&requests](const std::string&, GVariant*) -> GVariant* {
-                 ++requests;
-                 throw std::runtime_error("inhibiting is not allowed here");
-               });
+  FakePortal portal(true);
   PortalScreenIdleInhibitor inhibitor;
   inhibitor.setInhibited(true);
-  ASSERT_TRUE(testing::spinUntil([&] { return requests == 1; }));
-  testing::spinUntil([&] { return requests > 1; }, 1);
-  EXPECT_EQ(requests, 1) << "no retry loop after a refusal";
+  ASSERT_TRUE(testing::spinUntil([&] { return portal.calls.size() == 1; }));
+  testing::spinUntil([&] { return portal.calls.size() > 1; }, 1);
+  EXPECT_EQ(portal.calls.size(), 1u) << "no retry loop after a refusal";
 
   inhibitor.setInhibited(false);
   inhibitor.setInhibited(true);
-  EXPECT_TRUE(testing::spinUntil([&] { return requests == 2; })) << "a new acquisition asks again";
+  EXPECT_TRUE(testing::spinUntil([&] { return portal.calls.size() == 2; })) << "a new acquisition asks again";
 }
 
 }  // namespace
