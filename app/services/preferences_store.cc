@@ -86,23 +86,33 @@ void PreferencesStore::setAsideUnreadable(const std::string& reason) {
   values_ = nlohmann::json::object();
 }
 
-std::optional<std::string> PreferencesStore::getString(std::string_view key) const {
-  const auto found = values_.find(key);
-  if (found == values_.end() || !found->is_string()) return std::nullopt;
+std::optional<std::string> PreferencesStore::stringIn(const nlohmann::json& values, std::string_view key) {
+  const auto found = values.find(key);
+  if (found == values.end() || !found->is_string()) return std::nullopt;
   return found->get<std::string>();
 }
 
-std::optional<std::int64_t> PreferencesStore::getInt(std::string_view key) const {
-  const auto found = values_.find(key);
-  if (found == values_.end() || !found->is_number_integer()) return std::nullopt;
+std::optional<std::int64_t> PreferencesStore::intIn(const nlohmann::json& values, std::string_view key) {
+  const auto found = values.find(key);
+  if (found == values.end() || !found->is_number_integer()) return std::nullopt;
   return found->get<std::int64_t>();
 }
 
-std::optional<bool> PreferencesStore::getBool(std::string_view key) const {
-  const auto found = values_.find(key);
-  if (found == values_.end() || !found->is_boolean()) return std::nullopt;
+std::optional<bool> PreferencesStore::boolIn(const nlohmann::json& values, std::string_view key) {
+  const auto found = values.find(key);
+  if (found == values.end() || !found->is_boolean()) return std::nullopt;
   return found->get<bool>();
 }
+
+std::optional<std::string> PreferencesStore::getString(std::string_view key) const {
+  return stringIn(values_, key);
+}
+
+std::optional<std::int64_t> PreferencesStore::getInt(std::string_view key) const {
+  return intIn(values_, key);
+}
+
+std::optional<bool> PreferencesStore::getBool(std::string_view key) const { return boolIn(values_, key); }
 
 bool PreferencesStore::containsKey(std::string_view key) const { return values_.contains(key); }
 

@@ -49,9 +49,15 @@ class PreferencesStore {
   std::optional<bool> getBool(std::string_view key) const;
   bool containsKey(std::string_view key) const;
 
-  // Changes made together by `change`.
+  // Changes made together by `change`. The getters read the values the changes start from
+  // (with the changes made so far applied), so a read-modify-write happens in one change.
   class Changes {
    public:
+    std::optional<std::string> getString(std::string_view key) const { return stringIn(values_, key); }
+    std::optional<std::int64_t> getInt(std::string_view key) const { return intIn(values_, key); }
+    std::optional<bool> getBool(std::string_view key) const { return boolIn(values_, key); }
+    bool containsKey(std::string_view key) const { return values_.contains(key); }
+
     void setString(std::string_view key, std::string value) { values_[std::string(key)] = std::move(value); }
     void setInt(std::string_view key, std::int64_t value) { values_[std::string(key)] = value; }
     void setBool(std::string_view key, bool value) { values_[std::string(key)] = value; }
@@ -75,6 +81,10 @@ class PreferencesStore {
   const std::filesystem::path& file() const { return file_; }
 
  private:
+  static std::optional<std::string> stringIn(const nlohmann::json& values, std::string_view key);
+  static std::optional<std::int64_t> intIn(const nlohmann::json& values, std::string_view key);
+  static std::optional<bool> boolIn(const nlohmann::json& values, std::string_view key);
+
   void load();
   void setAsideUnreadable(const std::string& reason);
   void save() const;
