@@ -10,10 +10,14 @@
 namespace melliwax {
 
 MyApp::Services MyApp::Services::shared() {
-  return {ThemeStore::instance(), LocaleStore::instance(), SystemAppearance::instance(), [] { quitApp(); },
+  return {ThemeStore::instance(),
+          LocaleStore::instance(),
+          SystemAppearance::instance(),
+          [] { quitApp(); },
           [](const std::optional<ActiveFocusSession>& resumable) {
             return std::make_unique<OnboardingGate>(resumable);
-          }};
+          },
+          [] { return std::make_unique<DesktopEvents>(DesktopEvents::Services::shared()); }};
 }
 
 MyApp::MyApp(std::optional<ActiveFocusSession> resumable) : MyApp(std::move(resumable), Services::shared()) {}
@@ -21,6 +25,7 @@ MyApp::MyApp(std::optional<ActiveFocusSession> resumable) : MyApp(std::move(resu
 MyApp::MyApp(std::optional<ActiveFocusSession> resumable, Services services)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 0),
       services_(std::move(services)),
+      desktopEvents_(services_.desktopEvents()),
       // Theme and language are in place before the first page is built.
       home_((applyTheme(), installShellStylesheet(), applyLanguage(), services_.home(resumable))),
       navigator_(*home_),

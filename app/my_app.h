@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "desktop_events.h"
 #include "services/active_focus_store.h"
 #include "services/locale_store.h"
 #include "services/theme_store.h"
@@ -21,7 +22,7 @@ namespace melliwax {
 // The application root: applies the theme mode (light, dark or the desktop's), fading from the
 // old look to the new one, and the language (the stored one or the environment's) and holds
 // the onboarding gate under the window's navigator and overlay host. Ctrl+Q anywhere in the
-// window quits in order.
+// window quits in order; the close button and the tray work from the first frame.
 class MyApp : public Gtk::Box {
  public:
   struct Services {
@@ -31,6 +32,8 @@ class MyApp : public Gtk::Box {
     std::function<void()> quit;
     // The home page under the navigator (the onboarding gate).
     std::function<std::unique_ptr<Gtk::Widget>(const std::optional<ActiveFocusSession>&)> home;
+    // The window's close button and the tray, answered for as long as the root lives.
+    std::function<std::unique_ptr<DesktopEvents>()> desktopEvents;
 
     static Services shared();
   };
@@ -51,6 +54,7 @@ class MyApp : public Gtk::Box {
   bool onKeyPress(GdkEventKey* event);
 
   Services services_;
+  std::unique_ptr<DesktopEvents> desktopEvents_;
   std::unique_ptr<Gtk::Widget> home_;
   Navigator navigator_;
   OverlayHost host_;

@@ -3,9 +3,6 @@
 #include <gtk/gtk.h>
 
 #include <memory>
-#include <stdexcept>
-
-#include "utils/uncaught_errors.h"
 
 namespace melliwax {
 
@@ -18,11 +15,6 @@ constexpr char kRequestInterface[] = "org.freedesktop.portal.Request";
 constexpr guint32 kInhibitIdle = 8;
 constexpr char kReason[] = "A focus interval is running";
 
-class InhibitFailed : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
 struct ErrorDeleter {
   void operator()(GError* error) const { g_error_free(error); }
 };
@@ -30,8 +22,9 @@ using ErrorPtr = std::unique_ptr<GError, ErrorDeleter>;
 
 }  // namespace
 
-PortalScreenIdleInhibitor::PortalScreenIdleInhibitor(GDBusConnection* bus)
-    : bus_(bus != nullptr ? G_DBUS_CONNECTION(g_object_ref(bus)) : nullptr),
+PortalScreenIdleInhibitor::PortalScreenIdleInhibitor(AppFileLogger& log, GDBusConnection* bus)
+    : log_(log),
+      bus_(bus != nullptr ? G_DBUS_CONNECTION(g_object_ref(bus)) : nullptr),
       cancellable_(g_cancellable_new()) {}
 
 PortalScreenIdleInhibitor::~PortalScreenIdleInhibitor() {
@@ -71,7 +64,7 @@ GDBusConnection* PortalScreenIdleInhibitor::bus() {
 void PortalScreenIdleInhibitor::requestFromPortal() {
   GDBusConnection* connection = bus();
   if (connection == nullptr) {
-    inhibitWithGtk();
+    if (!inhibitWithGtk()) refused("there is no session bus");
     return;
   }
   GVariantBuilder options;
@@ -97,27 +90,32 @@ void PortalScreenIdleInhibitor::inhibitReplied(GObject* source, GAsyncResult* re
     g_variant_get(reply, "(&o)", &handle);
     self->requestHandle_ = handle;
     g_variant_unref(reply);
-  } else if (self->wanted_) {
-    try {
-      self->inhibitWithGtk();
-    } catch (...) {
-      // Asking again at once would only be refused again, over and over.
-      self->failed_ = true;
-      reportUncaughtError(std::current_exception());
-    }
+  } else if (self->wanted_ && !self->inhibitWithGtk()) {
+    self->refused(error ? error->message : "no answer");
   }
   self->reconcile();
 }
 
-void PortalScreenIdleInhibitor::inhibitWithGtk() {
+bool PortalScreenIdleInhibitor::inhibitWithGtk() {
   GApplication* application = g_application_get_default();
-  if (application == nullptr || !GTK_IS_APPLICATION(application)) {
-    throw InhibitFailed("no desktop portal answered and there is no GTK application to inhibit idling");
-  }
+  if (application == nullptr || !GTK_IS_APPLICATION(application)) return false;
   GtkApplication* gtkApplication = GTK_APPLICATION(application);
   gtkCookie_ = gtk_application_inhibit(gtkApplication, gtk_application_get_active_window(gtkApplication),
                                        GTK_APPLICATION_INHIBIT_IDLE, kReason);
-  if (gtkCookie_ == 0) throw InhibitFailed("the desktop refused to inhibit idling");
+  return gtkCookie_ != 0;
+}
+
+void PortalScreenIdleInhibitor::refused(const std::string& reason) {
+  // Asking again at once would only be refused again, over and over.
+  failed_ = true;
+  if (refusalLogged_) return;
+  refusalLogged_ = true;
+  log_.warning(
+      "The screen may dim or lock during focus intervals and breaks: this desktop did not let melliwax keep "
+      "it awake (no screen-idle portal answered, and the session refused idle inhibition). Installing "
+      "xdg-desktop-portal with the portal backend of your desktop (for example xdg-desktop-portal-gtk), or "
+      "lengthening the screen-blank delay in the desktop settings, avoids this.",
+      reason);
 }
 
 void PortalScreenIdleInhibitor::withdraw() {

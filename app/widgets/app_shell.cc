@@ -7,20 +7,10 @@
 #include "pages/timer_page.h"
 #include "services/daily_reminder.h"
 #include "services/focus_session_launch.h"
-#include "tray_setup.h"
 
 namespace melliwax {
 
 namespace {
-
-template <typename T>
-T* facility(T& (plugins::PluginRegistry::*get)() const) {
-  try {
-    return &(plugins::PluginRegistry::instance().*get)();
-  } catch (const plugins::FacilityMissing&) {
-    return nullptr;
-  }
-}
 
 std::unique_ptr<Gtk::Widget> buildSharedPage(int index) {
   switch (index) {
@@ -44,16 +34,8 @@ std::unique_ptr<Gtk::Widget> buildSharedPage(int index) {
 }  // namespace
 
 AppShell::Services AppShell::Services::shared() {
-  return {UserStore::instance(),
-          LocaleStore::instance(),
-          AnalyticsService::instance(),
-          WindowService::instance(),
-          [] { return facility(&plugins::PluginRegistry::windowManager); },
-          [] { return facility(&plugins::PluginRegistry::tray); },
-          [](LocaleStore::Choice language) { melliwax::initTray(language); },
-          [] { quitApp(); },
-          [](AppLanguage) { melliwax::syncDailyReminder(); },
-          &buildSharedPage,
+  return {UserStore::instance(), AnalyticsService::instance(),
+          [](AppLanguage) { melliwax::syncDailyReminder(); }, &buildSharedPage,
           [](Gtk::Widget& shell, const ActiveFocusSession& session) {
             FocusPageOpener opener(shell);
             resumeFocusSession(opener, session);
@@ -76,17 +58,6 @@ AppShell::AppShell(std::optional<ActiveFocusSession> resumable, Services service
   lifecycle_ = std::make_unique<WindowLifecycle>(*this, [this](bool resumed) {
     if (!resumed) services_.analytics.flush();
   });
-  if (auto* window = services_.windowManager()) {
-    connections_ += window->signalClose().connect([this] { onWindowClose(); });
-    connections_ += window->signalLeaveFullScreen().connect([this] { onWindowLeaveFullScreen(); });
-  }
-  if (auto* tray = services_.tray()) {
-    connections_ += tray->signalLeftClick().connect([this] { services_.windowService.showAndActivate(); });
-    connections_ +=
-        tray->signalMenuItemClicked().connect([this](const std::string& key) { onTrayMenuItemClicked(key); });
-  }
-  connections_ += services_.locales.locale().signalChanged().connect(
-      [this](const LocaleStore::Choice& language) { onLocaleChanged(language); });
   connections_ += services_.users.userIdChanges().signalChanged().connect(
       [this](const std::string&) { later([this] { onUserChanged(); }); });
   connections_ += AppLocalizations::signalChanged().connect([this] { onLanguageContextChanged(); });
@@ -122,8 +93,6 @@ void AppShell::onItemTapped(int index) {
 
 void AppShell::onUserChanged() { buildPages(); }
 
-void AppShell::onLocaleChanged(const LocaleStore::Choice& language) { services_.initTray(language); }
-
 void AppShell::onLanguageContextChanged() {
   const AppLanguage language = AppLocalizations::active();
   if (lastLanguage_ == language) return;
@@ -132,31 +101,6 @@ void AppShell::onLanguageContextChanged() {
   services_.syncDailyReminder(language);
   // The pages keep their state and relabel themselves; only the sidebar is the shell's.
   if (!first) layout_.relabel();
-}
-
-void AppShell::onWindowClose() {
-  auto* window = services_.windowManager();
-  if (window == nullptr) return;
-  if (window->isFullScreen()) {
-    hideAfterLeavingFullScreen_ = true;
-    window->setFullScreen(false);
-  } else {
-    window->hide();
-  }
-}
-
-void AppShell::onWindowLeaveFullScreen() {
-  if (!hideAfterLeavingFullScreen_) return;
-  hideAfterLeavingFullScreen_ = false;
-  if (auto* window = services_.windowManager()) window->hide();
-}
-
-void AppShell::onTrayMenuItemClicked(const std::string& key) {
-  if (key == "show") {
-    services_.windowService.showAndActivate();
-  } else if (key == "quit") {
-    services_.quit();
-  }
 }
 
 void AppShell::maybeResumeFocus() {

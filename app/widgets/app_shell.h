@@ -9,32 +9,22 @@
 
 #include "l10n/app_localizations.h"
 #include "pages/window_lifecycle.h"
-#include "registry/plugin_registry.h"
 #include "services/active_focus_store.h"
 #include "services/analytics_service.h"
-#include "services/locale_store.h"
 #include "services/user_store.h"
-#include "services/window_service.h"
 #include "utils/observable.h"
 #include "widgets/app_navigation_shell.h"
 
 namespace melliwax {
 
 // The screen the user lives in after onboarding: the sidebar with the four pages and the
-// selected page. It is also the application's listener for window, tray, language, user and
-// lifecycle events, and it resumes an interrupted focus interval once, after its first frame.
+// selected page. It listens for language, user and lifecycle events, and it resumes an
+// interrupted focus interval once, after its first frame.
 class AppShell : public Gtk::Box {
  public:
   struct Services {
     UserStore& users;
-    LocaleStore& locales;
     AnalyticsService& analytics;
-    WindowService& windowService;
-    // The window and tray facilities; either may be missing (no tray on this desktop).
-    std::function<plugins::WindowManager*()> windowManager;
-    std::function<plugins::Tray*()> tray;
-    std::function<void(LocaleStore::Choice)> initTray;
-    std::function<void()> quit;
     // Re-schedules the daily reminder for the language in effect.
     std::function<void(AppLanguage)> syncDailyReminder;
     // The page of a destination (0..3), built afresh for each user.
@@ -50,18 +40,13 @@ class AppShell : public Gtk::Box {
   ~AppShell() override;
 
   int selectedIndex() const { return selectedIndex_; }
-  bool hideAfterLeavingFullScreen() const { return hideAfterLeavingFullScreen_; }
   AppNavigationShell& layout() { return layout_; }
 
  private:
   void buildPages();
   void onItemTapped(int index);
   void onUserChanged();
-  void onLocaleChanged(const LocaleStore::Choice& language);
   void onLanguageContextChanged();
-  void onWindowClose();
-  void onWindowLeaveFullScreen();
-  void onTrayMenuItemClicked(const std::string& key);
   void maybeResumeFocus();
   // Runs `action` from the main loop, unless the shell is gone by then.
   void later(std::function<void()> action);
@@ -69,7 +54,6 @@ class AppShell : public Gtk::Box {
   std::optional<ActiveFocusSession> resumable_;
   Services services_;
   int selectedIndex_ = 0;
-  bool hideAfterLeavingFullScreen_ = false;
   std::optional<AppLanguage> lastLanguage_;
 
   AppNavigationShell layout_;

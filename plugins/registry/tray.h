@@ -30,6 +30,8 @@ class Tray {
   virtual void setTitle(const std::string&) { throw TrayUnavailable("this tray shows no title"); }
   virtual void setContextMenu(const std::vector<TrayMenuItem>& items) = 0;
   virtual void destroy() = 0;
+  // Whether a tray host shows the icon, so that a window hidden to the tray can come back.
+  virtual bool isShown() const = 0;
 
   sigc::signal<void()>& signalLeftClick() { return leftClick_; }
   sigc::signal<void(const std::string&)>& signalMenuItemClicked() { return menuItemClicked_; }

@@ -18,6 +18,8 @@ class WindowManager {
 
   virtual void show() = 0;
   virtual void hide() = 0;
+  // Minimises the window to the dock or task bar.
+  virtual void minimize() = 0;
   virtual void focus() = 0;
   virtual void restore() = 0;
   virtual bool isVisible() const = 0;

@@ -91,6 +91,8 @@ class StatusNotifierTray final : public melliwax::plugins::Tray {
     g_object_unref(root);
   }
 
+  bool isShown() const override { return registered_; }
+
   void destroy() override {
     if (!registered_) return;
     registered_ = false;

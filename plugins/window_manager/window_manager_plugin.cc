@@ -45,6 +45,9 @@ class GtkWindowManager final : public melliwax::plugins::WindowManager {
   void hide() override {
     if (!destroyed_) gtk_widget_hide(GTK_WIDGET(window_));
   }
+  void minimize() override {
+    if (!destroyed_) gtk_window_iconify(window_);
+  }
   void focus() override {
     if (!destroyed_) gtk_window_present(window_);
   }

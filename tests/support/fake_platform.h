@@ -16,6 +16,7 @@ class FakeWindowManager final : public plugins::WindowManager {
   void waitUntilReadyToShow(std::function<void()> prepared) override { prepared(); }
   void show() override { calls.push_back("show"), visible = true; }
   void hide() override { calls.push_back("hide"), visible = false; }
+  void minimize() override { calls.push_back("minimize"), minimized = true; }
   void focus() override { calls.push_back("focus"); }
   void restore() override { calls.push_back("restore"), minimized = false; }
   bool isVisible() const override { return visible; }
@@ -66,6 +67,7 @@ class FakeTray final : public plugins::Tray {
     menu = items;
   }
   void destroy() override { destroyed = true; }
+  bool isShown() const override { return failure != Failure::noHost && !icon.empty() && !destroyed; }
 
   void leftClick() { leftClick_.emit(); }
   void choose(const std::string& key) { menuItemClicked_.emit(key); }

@@ -19,8 +19,6 @@ namespace melliwax {
 namespace {
 
 using testing::FakeClock;
-using testing::FakeTray;
-using testing::FakeWindowManager;
 using testing::RecordingUploader;
 using testing::TempAppDatabase;
 using testing::TempDir;
@@ -34,14 +32,7 @@ class AppShellTest : public ::testing::Test {
 
   AppShell::Services services() {
     return {
-        UserStore::instance(),
-        locales_,
-        analytics_,
-        windowService_,
-        [this] { return &window_; },
-        [this]() -> plugins::Tray* { return withTray_ ? &tray_ : nullptr; },
-        [this](LocaleStore::Choice language) { trayLanguages_.push_back(language); },
-        [this] { ++quits_; },
+        UserStore::instance(), analytics_,
         [this](AppLanguage language) { reminderLanguages_.push_back(language); },
         [this](int index) {
           ++pagesBuilt_;
@@ -59,19 +50,12 @@ class AppShellTest : public ::testing::Test {
   TempDir directory_;
   TempAppDatabase database_{directory_.path()};
   TimerSettingsStore settings_{database_.database};
-  LocaleStore locales_{settings_};
   FakeClock clock_;
   std::ostringstream console_;
   RecordingUploader* uploader_ = nullptr;
   AnalyticsService analytics_{testing::recordingSink(uploader_, clock_), console_};
-  FakeWindowManager window_;
-  FakeTray tray_;
-  bool withTray_ = true;
-  WindowService windowService_{[this]() -> plugins::WindowManager& { return window_; }};
-  std::vector<LocaleStore::Choice> trayLanguages_;
   std::vector<AppLanguage> reminderLanguages_;
   std::vector<std::int64_t> resumed_;
-  int quits_ = 0;
   int pagesBuilt_ = 0;
   // Last, so the interface is English again before the rest is taken down.
   testing::ScopedLanguage language_{AppLanguage::english};
@@ -135,61 +119,10 @@ TEST_F(AppShellTest, AChangeOfUserRebuildsThePagesAndKeepsTheSelection) {
   EXPECT_TRUE(testing::runUntil([&] { return pagesBuilt_ == 12; }));
 }
 
-TEST_F(AppShellTest, CloseHidesTheWindowAndInFullScreenLeavesItFirst) {
-  AppShell shell(std::nullopt, services());
-  window_.requestClose();
-  EXPECT_EQ(window_.calls, std::vector<std::string>{"hide"});
-  EXPECT_FALSE(window_.visible);
-
-  window_.calls.clear();
-  window_.visible = true;
-  window_.fullScreen = true;
-  window_.requestClose();
-  EXPECT_EQ(window_.calls, std::vector<std::string>{"setFullScreen(false)"});
-  EXPECT_TRUE(shell.hideAfterLeavingFullScreen());
-  window_.leaveFullScreen();
-  EXPECT_EQ(window_.calls, (std::vector<std::string>{"setFullScreen(false)", "hide"}));
-  EXPECT_FALSE(shell.hideAfterLeavingFullScreen());
-
-  // Leaving full screen without a close request keeps the window.
-  window_.calls.clear();
-  window_.visible = true;
-  window_.leaveFullScreen();
-  EXPECT_TRUE(window_.calls.empty());
-  EXPECT_EQ(quits_, 0);
-}
-
-TEST_F(AppShellTest, TrayClicksShowTheWindowAndQuitQuits) {
-  AppShell shell(std::nullopt, services());
-  window_.visible = false;
-  window_.minimized = true;
-  tray_.choose("show");
-  EXPECT_EQ(window_.calls, (std::vector<std::string>{"restore", "show", "focus"}));
-  window_.calls.clear();
-  window_.visible = false;
-  tray_.leftClick();
-  EXPECT_EQ(window_.calls, (std::vector<std::string>{"show", "focus"}));
-  window_.calls.clear();
-  tray_.choose("settings");
-  EXPECT_TRUE(window_.calls.empty());
-  EXPECT_EQ(quits_, 0);
-  tray_.choose("quit");
-  EXPECT_EQ(quits_, 1);
-}
-
-TEST_F(AppShellTest, WithoutATrayTheWindowEventsStillWork) {
-  withTray_ = false;
-  AppShell shell(std::nullopt, services());
-  window_.requestClose();
-  EXPECT_FALSE(window_.visible);
-}
-
-TEST_F(AppShellTest, LanguageChangesRelabelTheSidebarTheTrayAndTheReminder) {
+TEST_F(AppShellTest, LanguageChangesRelabelTheSidebarAndTheReminder) {
   AppShell shell(std::nullopt, services());
   EXPECT_EQ(reminderLanguages_, std::vector<AppLanguage>{AppLanguage::english}) << "first build";
 
-  locales_.setLocale(AppLanguage::chinese);
-  EXPECT_EQ(trayLanguages_, std::vector<LocaleStore::Choice>{AppLanguage::chinese});
   AppLocalizations::setActive(AppLanguage::chinese);
   EXPECT_EQ(reminderLanguages_, (std::vector<AppLanguage>{AppLanguage::english, AppLanguage::chinese}));
   EXPECT_EQ(shell.layout().item(0).get_accessible()->get_name(), "计时");
@@ -197,10 +130,7 @@ TEST_F(AppShellTest, LanguageChangesRelabelTheSidebarTheTrayAndTheReminder) {
   testing::pump();
   EXPECT_EQ(pagesBuilt_, 4) << "the pages keep their state and relabel themselves";
 
-  // Following the system again, which is English here: the tray follows the stored choice,
-  // the reminder the language in effect; an unchanged language schedules nothing new.
-  locales_.setLocale(std::nullopt);
-  EXPECT_EQ(trayLanguages_.back(), std::nullopt);
+  // An unchanged language schedules nothing new.
   AppLocalizations::setActive(AppLanguage::chinese);
   EXPECT_EQ(reminderLanguages_.size(), 2u);
 }

@@ -4,6 +4,7 @@
 #include <gtkmm/label.h>
 
 #include "dbus_test_peer.h"
+#include "fake_platform.h"
 #include "l10n/app_localizations.h"
 #include "scoped_language.h"
 #include "temp_database.h"
@@ -57,8 +58,16 @@ struct FakePortal {
 class MyAppTest : public ::testing::Test {
  protected:
   MyApp::Services services(SystemAppearance& appearance) {
-    return {themes_, locales_, appearance, [this] { ++quits_; },
-            [](const std::optional<ActiveFocusSession>&) { return std::make_unique<Gtk::Label>("home"); }};
+    return {themes_,
+            locales_,
+            appearance,
+            [this] { ++quits_; },
+            [](const std::optional<ActiveFocusSession>&) { return std::make_unique<Gtk::Label>("home"); },
+            [this] {
+              return std::make_unique<DesktopEvents>(DesktopEvents::Services{
+                  locales_, windowService_, [this] { return &window_; }, [this] { return &tray_; },
+                  [](LocaleStore::Choice) {}, [this] { ++quits_; }});
+            }};
   }
 
   TempDir directory_;
@@ -67,6 +76,9 @@ class MyAppTest : public ::testing::Test {
   ThemeStore themes_{settings_};
   LocaleStore locales_{settings_};
   SystemAppearance idleAppearance_;
+  testing::FakeWindowManager window_;
+  testing::FakeTray tray_;
+  WindowService windowService_{[this]() -> plugins::WindowManager& { return window_; }};
   int quits_ = 0;
   // Last, so the interface is English again before the rest is taken down.
   testing::ScopedLanguage language_{AppLanguage::english};
@@ -163,6 +175,21 @@ TEST_F(MyAppTest, ControlQQuitsFromAnywhereInTheWindow) {
   EXPECT_EQ(quits_, 0);
 
   testing::sendKey(app.home(), GDK_KEY_q, GDK_CONTROL_MASK);
+  EXPECT_EQ(quits_, 1);
+}
+
+// The close button and the tray belong to the root, not to one screen: on the first start the
+// window shows onboarding, and they must work there as well.
+TEST_F(MyAppTest, TheCloseButtonAndTheTrayWorkWhateverTheHomeShows) {
+  tray_.setIcon("tray_icon.png");
+  Gtk::Window window;
+  MyApp app(std::nullopt, services(idleAppearance_));
+  testing::showInWindow(window, app, 800, 600);
+  window_.requestClose();
+  EXPECT_EQ(window_.calls, std::vector<std::string>{"hide"});
+  tray_.choose("show");
+  EXPECT_TRUE(window_.visible);
+  tray_.choose("quit");
   EXPECT_EQ(quits_, 1);
 }
 

@@ -11,6 +11,7 @@
 
 #include "dbus_test_peer.h"
 #include "focus_fixture.h"
+#include "recording_log.h"
 #include "services/portal_screen_idle_inhibitor.h"
 
 namespace melliwax {
@@ -128,7 +129,8 @@ TEST(PortalScreenIdleInhibitorTest, ARefusalIsNotAskedAgainUntilInhibitionIsSwit
     GTEST_SKIP() << "needs a session bus (scripts/test.sh)";
   // A portal that refuses, and (in this program) no GTK application to fall back on.
   FakePortal portal(true);
-  PortalScreenIdleInhibitor inhibitor;
+  testing::RecordingLogger log;
+  PortalScreenIdleInhibitor inhibitor(log.logger);
   inhibitor.setInhibited(true);
   ASSERT_TRUE(testing::spinUntil([&] { return portal.calls.size() == 1; }));
   testing::spinUntil([&] { return portal.calls.size() > 1; }, 1);
@@ -137,6 +139,14 @@ TEST(PortalScreenIdleInhibitorTest, ARefusalIsNotAskedAgainUntilInhibitionIsSwit
   inhibitor.setInhibited(false);
   inhibitor.setInhibited(true);
   EXPECT_TRUE(testing::spinUntil([&] { return portal.calls.size() == 2; })) << "a new acquisition asks again";
+  testing::spinUntil([] { return false; }, 1);
+
+  // Every interval asks again and is refused again; the user is told once per run, as a warning
+  // that says what to do, never as an error.
+  ASSERT_EQ(log.entries->size(), 1u);
+  EXPECT_EQ(log.entries->front().level, LogLevel::warning);
+  EXPECT_THAT(log.entries->front().text, ::testing::HasSubstr("xdg-desktop-portal"));
+  EXPECT_THAT(log.entries->front().text, ::testing::HasSubstr("inhibiting is not allowed here"));
 }
 
 }  // namespace
