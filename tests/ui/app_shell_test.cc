@@ -49,7 +49,6 @@ class AppShellTest : public ::testing::Test {
 
   TempDir directory_;
   TempAppDatabase database_{directory_.path()};
-  TimerSettingsStore settings_{database_.database};
   FakeClock clock_;
   std::ostringstream console_;
   RecordingUploader* uploader_ = nullptr;
