@@ -59,11 +59,14 @@ class TrayHost:
         self.context.push_thread_default()
         self.connection = Gio.bus_get_sync(Gio.BusType.SESSION, None)
         node = Gio.DBusNodeInfo.new_for_xml(WATCHER_XML)
-        self.connection.register_object("/StatusNotifierWatcher", node.interfaces[0], self._call, None, None)
+        registration = self.connection.register_object("/StatusNotifierWatcher", node.interfaces[0], self._call,
+                                                       None, None)
         self.owner = Gio.bus_own_name_on_connection(self.connection, "org.kde.StatusNotifierWatcher",
                                                     Gio.BusNameOwnerFlags.NONE, lambda *a: self.ready.set(), None)
         self.loop.run()
         Gio.bus_unown_name(self.owner)
+        # The connection is the process's shared one: a later host of the same test exports again.
+        self.connection.unregister_object(registration)
         self.connection.flush_sync(None)
 
     def _call(self, connection, sender, path, interface, method, parameters, invocation):
@@ -216,9 +219,32 @@ class AppFlowTest(unittest.TestCase):
         self.assertRegex(log_text(), r"\[WARNING\] 系统托盘不可用，已跳过初始化：no system tray host")
         self.assertTrue(program.alive())
 
+        # A hidden window could never come back without a tray: closing leaves it on screen
+        # (minimised, where a window manager runs) and the program running.
         window_id = program.windows()[0][0]
+        request_close(window_id)
+        time.sleep(1)
+        self.assertTrue(program.alive())
+        self.assertEqual([window[0] for window in program.windows()], [window_id], "the window is not hidden")
+
         send_ctrl_q(window_id)
         self.assertEqual(program.process.wait(timeout=20), 0, "Ctrl+Q quits in order")
+
+    def test_on_the_onboarding_page_close_and_the_tray_work(self):
+        self.host = TrayHost()
+        program = self.start()
+        app = application_of(program.process)
+        self.assertIsNotNone(find(app, "Start foraging", pyatspi.ROLE_PUSH_BUTTON), "onboarding shows")
+        self.assertTrue(wait_until(lambda: self.host.items, timeout=10), "the tray icon registered")
+
+        request_close(program.windows()[0][0])
+        self.assertTrue(wait_until(lambda: not program.windows(), timeout=10), "closing hides the window")
+        entries = self.host.menu()
+        self.host.click(entries[0][0])
+        self.assertTrue(wait_until(lambda: program.windows(), timeout=10), "Show Window brings it back")
+        self.assertIsNotNone(find(app, "Start foraging", pyatspi.ROLE_PUSH_BUTTON), "still on onboarding")
+        self.host.click(entries[2][0])
+        self.assertEqual(program.process.wait(timeout=20), 0, "Quit ends the program with status 0")
 
 
 if __name__ == "__main__":
