@@ -8,4 +8,10 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 ensure_packages
 build_project
 
-ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$(nproc)" "$@"
+# The screenshot generators run only when a label is asked for (scripts/test.sh -L screenshots).
+labels=(-LE screenshots)
+for argument in "$@"; do
+  case $argument in -L* | --label*) labels=() ;; esac
+done
+
+ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$(nproc)" "${labels[@]}" "$@"

@@ -21,9 +21,13 @@ class PlaybinAudioPlayer final : public AudioPlayer {
     if (playbin_ == nullptr) throw std::runtime_error("the GStreamer element \"playbin\" is not installed");
     gst_object_ref_sink(playbin_);
     if (!audioSink.empty()) {
-      GstElement* sink = gst_element_factory_make(audioSink.c_str(), nullptr);
-      if (sink == nullptr)
-        throw std::runtime_error("the GStreamer element \"" + audioSink + "\" is not installed");
+      GError* error = nullptr;
+      GstElement* sink = gst_parse_bin_from_description(audioSink.c_str(), TRUE, &error);
+      if (sink == nullptr) {
+        const std::string message = error != nullptr ? error->message : audioSink;
+        if (error != nullptr) g_error_free(error);
+        throw std::runtime_error("cannot play into \"" + audioSink + "\": " + message);
+      }
       g_object_set(playbin_, "audio-sink", sink, nullptr);
     }
     g_signal_connect(playbin_, "about-to-finish", G_CALLBACK(&PlaybinAudioPlayer::aboutToFinish), this);

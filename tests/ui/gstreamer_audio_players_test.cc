@@ -1,13 +1,16 @@
 #include <glib.h>
 #include <gmock/gmock.h>
+#include <gst/gst.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "audio_players/audio_players_plugin.h"
+#include "temp_dir.h"
 #include "utils/app_paths.h"
 
 namespace melliwax {
@@ -22,19 +25,78 @@ bool runMainLoopUntil(const std::function<bool()>& done, std::chrono::millisecon
   return true;
 }
 
-// The real players on GStreamer, playing into a fake sink.
-TEST(GStreamerAudioPlayersTest, LoopsAnAssetAndReportsAMissingFile) {
-  auto players = createGStreamerAudioPlayers("fakesink");
-  auto player = players->createPlayer();
+bool hasElement(const char* name) {
+  GstElementFactory* factory = gst_element_factory_find(name);
+  if (factory == nullptr) return false;
+  gst_object_unref(factory);
+  return true;
+}
+
+std::uintmax_t sizeOf(const std::filesystem::path& file) {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(file, error);
+  return error ? 0 : size;
+}
+
+// The size of a file once it has stopped growing for half a second.
+std::uintmax_t settledSize(const std::filesystem::path& file) {
+  std::uintmax_t last = 0;
+  auto changed = std::chrono::steady_clock::now();
+  runMainLoopUntil(
+      [&] {
+        const auto size = sizeOf(file);
+        if (size != last) {
+          last = size;
+          changed = std::chrono::steady_clock::now();
+        }
+        return last > 0 && std::chrono::steady_clock::now() - changed > std::chrono::milliseconds(500);
+      },
+      std::chrono::seconds(20));
+  return last;
+}
+
+// The real players on GStreamer. The decoded sound goes, as fast as it can be decoded, into a
+// file of plain 8 kHz mono samples, so its size tells how much was played.
+TEST(GStreamerAudioPlayersTest, PlaysAnAssetOnceOrOverAndOverAndReportsAMissingFile) {
+  gst_init(nullptr, nullptr);
+  if (!hasElement("playbin") || !(hasElement("mpg123audiodec") || hasElement("avdec_mp3"))) {
+    GTEST_SKIP() << "GStreamer's playbin or an mp3 decoder is not installed";
+  }
+  testing::TempDir directory;
+  const auto sinkInto = [](const std::filesystem::path& file) {
+    return createGStreamerAudioPlayers(
+        "audioconvert ! audioresample ! audio/x-raw,format=S16LE,channels=1,rate=8000 ! filesink "
+        "location=\"" +
+        file.string() + "\"");
+  };
+  const std::string asset = assetPath("audios/digital.mp3").string();
   std::vector<std::string> errors;
-  player->signalError().connect([&](const std::string& message) { errors.push_back(message); });
 
-  player->play(assetPath("audios/digital.mp3").string(), true);
-  runMainLoopUntil([] { return false; }, std::chrono::milliseconds(1500));
+  const auto oncePlayed = directory / "once.raw";
+  auto onceSink = sinkInto(oncePlayed);
+  auto once = onceSink->createPlayer();
+  once->signalError().connect([&](const std::string& message) { errors.push_back(message); });
+  once->play(asset, false);
+  const auto onePlay = settledSize(oncePlayed);
+  EXPECT_TRUE(errors.empty()) << errors.front();
+  // digital.mp3 lasts about 1.8 s: 8000 samples of two bytes a second.
+  EXPECT_GT(onePlay, 8000u * 2);
+  EXPECT_LT(onePlay, 8000u * 2 * 4) << "a single play stops at its end";
+
+  const auto loopPlayed = directory / "loop.raw";
+  auto loopSink = sinkInto(loopPlayed);
+  auto loop = loopSink->createPlayer();
+  loop->signalError().connect([&](const std::string& message) { errors.push_back(message); });
+  loop->play(asset, true);
+  EXPECT_TRUE(runMainLoopUntil([&] { return sizeOf(loopPlayed) > onePlay * 3; }, std::chrono::seconds(20)))
+      << "a loop plays the asset again after its end";
+  loop->stop();
+  const auto stoppedAt = settledSize(loopPlayed);
+  runMainLoopUntil([] { return false; }, std::chrono::milliseconds(300));
+  EXPECT_EQ(sizeOf(loopPlayed), stoppedAt) << "stop ends the loop";
   EXPECT_TRUE(errors.empty());
-  player->stop();
 
-  player->play(assetPath("audios/no-such-sound.mp3").string(), false);
+  loop->play(assetPath("audios/no-such-sound.mp3").string(), false);
   ASSERT_TRUE(runMainLoopUntil([&] { return !errors.empty(); }, std::chrono::milliseconds(10000)));
   EXPECT_FALSE(errors[0].empty());
 }
