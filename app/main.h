@@ -18,8 +18,7 @@ void appMain(MwAppView* view, std::vector<std::string> arguments);
 const std::vector<std::string>& entryArguments();
 
 // The focus interval that survived the last run and goes on, as start-up settled it; none
-// when there is nothing to resume. The navigation shell (issue #7) resumes it after its first
-// frame.
+// when there is nothing to resume. The navigation shell resumes it after its first frame.
 const std::optional<ActiveFocusSession>& resumableFocusSession();
 
 }  // namespace melliwax

@@ -9,7 +9,7 @@
 
 namespace melliwax {
 
-// A page that a later issue fills: one line saying so, in the active language (it follows a
+// A page that is not built yet: one line saying so, in the active language (it follows a
 // change of language).
 class PlaceholderPage : public Gtk::Box {
  public:

@@ -15,7 +15,7 @@ class AccountSession {
   virtual std::optional<std::string> currentUserId() = 0;
 };
 
-// The session source until the backend client exists (a later issue): never an account.
+// The session source while the program has no backend client: never an account.
 class NoBackendSession final : public AccountSession {
  public:
   std::optional<std::string> currentUserId() override { return std::nullopt; }

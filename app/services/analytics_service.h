@@ -59,9 +59,8 @@ class AnalyticsService {
   std::unique_ptr<DesktopAnalyticsSink> sink_;
 };
 
-// The upload action of the backend client (an insert into `analytics_events`). The backend
-// client arrives in a later issue; until then there is none and this throws, so the sink is
-// never made and analytics stays off.
+// The upload action of the backend client (an insert into `analytics_events`). While the
+// program has no backend client this throws, so the sink is never made and analytics stays off.
 std::unique_ptr<AnalyticsUploader> backendAnalyticsUploader();
 
 // The sink of the shared instance: the backend's upload action, the device id of UserStore

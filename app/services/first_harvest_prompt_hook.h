@@ -3,7 +3,7 @@
 namespace melliwax {
 
 // Invites a signed-out user to sign in after the very first completed focus interval. The
-// prompt arrives with the sign-in screens in a later issue; until then this does nothing.
+// prompt needs the sign-in screens; while the program has none this does nothing.
 void maybeShowFirstHarvestPrompt();
 
 }  // namespace melliwax

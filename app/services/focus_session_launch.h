@@ -11,9 +11,9 @@
 
 namespace melliwax {
 
-// What startFocusSession and resumeFocusSession need from the screen that calls them. The
-// focus page itself (which builds a FocusSessionEngine from the inputs) arrives with the
-// focus views of issue #6; the screens implement this by pushing it.
+// What startFocusSession and resumeFocusSession need from the screen that calls them: open the
+// focus page (which builds a FocusSessionEngine from the inputs); the screens implement this by
+// pushing it.
 class FocusPageNavigator {
  public:
   virtual ~FocusPageNavigator() = default;

@@ -39,7 +39,7 @@ AppNavigationShell::AppNavigationShell() : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL,
     item.button.signal_clicked().connect([this, index] { itemTapped_.emit(static_cast<int>(index)); });
     sidebar_.pack_start(item.button, Gtk::PACK_SHRINK);
   }
-  // The version footer (version check, a later issue) fills this place.
+  // The place of the version footer, which shows a newer published version.
   sidebar_.pack_end(footer_, Gtk::PACK_SHRINK);
 
   pageArea_.set_hexpand(true);

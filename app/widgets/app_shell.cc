@@ -17,17 +17,14 @@ std::unique_ptr<Gtk::Widget> buildSharedPage(int index) {
     case 0:
       return std::make_unique<TimerPage>();
     case 1:
-      // The garden page arrives in a later issue.
-      return std::make_unique<PlaceholderPage>("The Garden page arrives in a later version.",
-                                               "花园页面将在后续版本中提供。");
+      return std::make_unique<PlaceholderPage>("The Garden page is still being built.",
+                                               "花园页面仍在建设中。");
     case 2:
-      // The storage page arrives in a later issue.
-      return std::make_unique<PlaceholderPage>("The Storage page arrives in a later version.",
-                                               "统计页面将在后续版本中提供。");
+      return std::make_unique<PlaceholderPage>("The Storage page is still being built.",
+                                               "统计页面仍在建设中。");
     default:
-      // The profile page arrives in a later issue.
-      return std::make_unique<PlaceholderPage>("The Profile page arrives in a later version.",
-                                               "我的页面将在后续版本中提供。");
+      return std::make_unique<PlaceholderPage>("The Profile page is still being built.",
+                                               "我的页面仍在建设中。");
   }
 }
 

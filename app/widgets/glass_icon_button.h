@@ -19,7 +19,7 @@ class GlassIconButton : public Gtk::Button {
   void setIcon(char32_t icon);
   // The widget whose drawing shows through (default: the parent).
   void setBackdrop(Gtk::Widget* backdrop);
-  // The light haptic tap before the action (HapticService, issue #6).
+  // The light haptic tap before the action (HapticService).
   void setHaptic(std::function<void()> haptic);
 
  protected:

@@ -97,10 +97,10 @@ TEST_F(AppShellTest, TabReachesEveryDestination) {
 
 TEST(PlaceholderPageTest, TheLineFollowsTheLanguage) {
   testing::ScopedLanguage language(AppLanguage::english);
-  PlaceholderPage page("The Garden page arrives in a later version.", "花园页面将在后续版本中提供。");
-  EXPECT_EQ(page.line().get_text(), "The Garden page arrives in a later version.");
+  PlaceholderPage page("The Garden page is still being built.", "花园页面仍在建设中。");
+  EXPECT_EQ(page.line().get_text(), "The Garden page is still being built.");
   AppLocalizations::setActive(AppLanguage::chinese);
-  EXPECT_EQ(page.line().get_text(), "花园页面将在后续版本中提供。");
+  EXPECT_EQ(page.line().get_text(), "花园页面仍在建设中。");
 }
 
 TEST_F(AppShellTest, AChangeOfUserRebuildsThePagesAndKeepsTheSelection) {

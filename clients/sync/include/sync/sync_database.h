@@ -71,8 +71,8 @@ class SyncDatabase final : public SqlExecutor {
   std::optional<CrudTransaction> nextCrudTransaction();
 
   // Removes every row of every table of the schema (the local-only ones included), the
-  // upload queue and the download bookkeeping; the file stays. Stopping a running
-  // connection comes with the network side of the client (a later issue).
+  // upload queue and the download bookkeeping; the file stays. This side of the client has no
+  // connection to stop.
   void disconnectAndClear();
 
   // The id that scopes this database's write checkpoints; made once with the file.
