@@ -69,6 +69,8 @@ static void my_application_activate(GApplication* application) {
   }
 
   gtk_window_set_default_size(window, 800, 600);
+  // The installed icon carries the application id's name, like the desktop entry.
+  gtk_window_set_icon_name(window, melliwax::build::kApplicationId);
 
   MwAppProject* project = mw_app_project_new();
   mw_app_project_set_entrypoint_arguments(project, self->entry_arguments);
