@@ -88,6 +88,8 @@ void appMain(MwAppView* view, std::vector<std::string> arguments) {
   sequence->add("user identity", [] { UserStore::instance().load(); });
   // Opened here until the sync service takes this step over (it opens the database itself).
   sequence->add("database", [] { AppDatabase::instance().database(); });
+  // Before anything is written under it: the id that owns the history survives lost preferences.
+  sequence->add("device id", [] { UserStore::instance().settleDeviceId(AppDatabase::instance().db()); });
   // A first start has its default garden before the first frame; a later one merges duplicates.
   sequence->add("default garden", [] { GardenRepository::instance().flowerDefaultsIfEmpty(); });
   sequence->add("default settings", [] { TimerSettingsStore::instance().ensureDefaults(); });

@@ -1,12 +1,8 @@
 #include "services/preferences_store.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <cerrno>
-#include <chrono>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include "utils/app_paths.h"
@@ -14,34 +10,7 @@
 namespace melliwax {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-[[noreturn]] void throwErrno(const std::string& what) {
-  throw std::system_error(errno, std::generic_category(), what);
-}
-
-void writeAll(int fd, const std::string& text, const fs::path& path) {
-  std::size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throwErrno("cannot write " + path.string());
-    }
-    written += static_cast<std::size_t>(n);
-  }
-}
-
-// So that a rename survives a power loss, the directory entry is flushed as well.
-void syncDirectory(const fs::path& directory) {
-  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
-}  // namespace
+using preferences_file::Contents;
 
 PreferencesStore& PreferencesStore::instance() {
   static PreferencesStore store(applicationSupportDirectory() / "preferences.json", appFileLogger());
@@ -49,41 +18,92 @@ PreferencesStore& PreferencesStore::instance() {
 }
 
 PreferencesStore::PreferencesStore(fs::path file, AppFileLogger& logger)
-    : file_(std::move(file)), logger_(logger) {
+    : file_(std::move(file)), lockFile_(file_.string() + ".lock"), logger_(logger) {
   load();
 }
 
 void PreferencesStore::load() {
-  std::error_code error;
-  if (!fs::exists(file_, error)) return;
-  std::ifstream input(file_, std::ios::binary);
-  std::ostringstream text;
-  text << input.rdbuf();
-  if (!input.good() && !input.eof()) {
-    setAsideUnreadable("cannot be read");
+  struct stat folder {};
+  if (::stat(file_.parent_path().c_str(), &folder) != 0 && (errno == ENOENT || errno == ENOTDIR)) return;
+  // Without the lock a damaged file could be set aside twice by two starts, the second time
+  // taking the good file the first one wrote.
+  const auto lock = preferences_file::Lock::acquireIfWritable(lockFile_);
+  if (lock) {
+    if (const int removed = preferences_file::removeStaleTemporaries(file_)) {
+      logger_.info("Removed " + std::to_string(removed) + " unfinished preference writes beside " +
+                   file_.string());
+    }
+  }
+  Contents contents = readFile();
+  seen_ = contents.identity;
+  values_ = std::move(contents.values);
+  if (contents.state != Contents::State::damaged) return;
+
+  const std::string continuing =
+      values_.empty() ? "continuing with empty preferences" : "continuing with the other values it holds";
+  if (!lock) {
+    logger_.warning("Preferences file " + file_.string() + " " + contents.damage +
+                    "; its folder cannot be written, so it stays as it is; " + continuing);
     return;
   }
-  auto parsed = nlohmann::json::parse(text.str(), nullptr, false);
-  if (parsed.is_discarded() || !parsed.is_object()) {
-    setAsideUnreadable("is not a JSON object");
+  try {
+    setAsideDamaged(contents, continuing);
+  } catch (const std::system_error& error) {
+    logger_.warning("Preferences file " + file_.string() + " " + contents.damage +
+                        "; could not move it aside, so it stays as it is; " + continuing,
+                    error.what());
     return;
   }
-  values_ = std::move(parsed);
+  // What could still be used is written back at once, so the next change (which starts from
+  // the file) keeps it.
+  if (!values_.empty()) write(values_);
 }
 
-void PreferencesStore::setAsideUnreadable(const std::string& reason) {
-  const auto stamp = std::chrono::duration_cast<std::chrono::milliseconds>(
-                         std::chrono::system_clock::now().time_since_epoch())
-                         .count();
-  fs::path aside = file_;
-  aside += ".corrupt-" + std::to_string(stamp);
-  std::error_code error;
-  fs::rename(file_, aside, error);
-  logger_.warning(
-      "Preferences file " + file_.string() + " " + reason + "; " +
-      (error ? "could not move it aside (" + error.message() + ")" : "kept as " + aside.string()) +
-      "; continuing with empty preferences (a new device id will be made)");
-  values_ = nlohmann::json::object();
+Contents PreferencesStore::readFile() const {
+  Contents contents = preferences_file::read(file_);
+  if (contents.state == Contents::State::good) {
+    // A device id of another type would be replaced by a new one: the file is kept aside as
+    // it is, and the id found again elsewhere.
+    const auto id = contents.values.find(preference::kDeviceId);
+    if (id != contents.values.end() && !id->is_string()) {
+      contents.state = Contents::State::damaged;
+      contents.damage = "holds a device id that is not text";
+      contents.values.erase(preference::kDeviceId);
+    }
+  }
+  return contents;
+}
+
+void PreferencesStore::setAsideDamaged(const Contents& contents, const std::string& continuing) {
+  const fs::path aside = preferences_file::setAside(file_);
+  seen_.reset();
+  logger_.warning("Preferences file " + file_.string() + " " + contents.damage + "; kept as " +
+                  aside.string() + "; " + continuing);
+}
+
+void PreferencesStore::write(const nlohmann::json& values) {
+  // Invalid UTF-8 in a value is replaced rather than making the whole file unwritable.
+  preferences_file::replace(file_, values.dump(2, ' ', false, nlohmann::json::error_handler_t::replace));
+  seen_ = preferences_file::identityOf(file_);
+}
+
+void PreferencesStore::refresh() const {
+  const auto now = preferences_file::identityOf(file_);
+  if (now == seen_) return;
+  try {
+    Contents contents = readFile();
+    seen_ = contents.identity;
+    if (contents.state == Contents::State::damaged) {
+      logger_.warning("Preferences file " + file_.string() + " " + contents.damage +
+                      "; keeping the values read before");
+      return;
+    }
+    values_ = std::move(contents.values);
+  } catch (const std::system_error& error) {
+    seen_ = now;
+    logger_.warning("Preferences file " + file_.string() + " cannot be read; keeping the values read before",
+                    error.what());
+  }
 }
 
 std::optional<std::string> PreferencesStore::stringIn(const nlohmann::json& values, std::string_view key) {
@@ -105,16 +125,24 @@ std::optional<bool> PreferencesStore::boolIn(const nlohmann::json& values, std::
 }
 
 std::optional<std::string> PreferencesStore::getString(std::string_view key) const {
+  refresh();
   return stringIn(values_, key);
 }
 
 std::optional<std::int64_t> PreferencesStore::getInt(std::string_view key) const {
+  refresh();
   return intIn(values_, key);
 }
 
-std::optional<bool> PreferencesStore::getBool(std::string_view key) const { return boolIn(values_, key); }
+std::optional<bool> PreferencesStore::getBool(std::string_view key) const {
+  refresh();
+  return boolIn(values_, key);
+}
 
-bool PreferencesStore::containsKey(std::string_view key) const { return values_.contains(key); }
+bool PreferencesStore::containsKey(std::string_view key) const {
+  refresh();
+  return values_.contains(key);
+}
 
 void PreferencesStore::setString(std::string_view key, std::string value) {
   change([&](Changes& changes) { changes.setString(key, std::move(value)); });
@@ -133,46 +161,22 @@ void PreferencesStore::remove(std::string_view key) {
 }
 
 void PreferencesStore::change(const std::function<void(Changes&)>& edit) {
+  fs::create_directories(file_.parent_path());
+  const auto lock = preferences_file::Lock::acquire(lockFile_);
+  Contents contents = readFile();
+  const bool damaged = contents.state == Contents::State::damaged;
+  if (damaged) {
+    // Damaged since it was last read: kept aside, and replaced by the values read before.
+    setAsideDamaged(contents, "writing the values read before");
+  } else {
+    values_ = std::move(contents.values);
+    seen_ = contents.identity;
+  }
   Changes changes(values_);
   edit(changes);
-  if (changes.values_ == values_) return;
-  std::swap(values_, changes.values_);
-  try {
-    save();
-  } catch (...) {
-    std::swap(values_, changes.values_);
-    throw;
-  }
-}
-
-void PreferencesStore::save() const {
-  fs::create_directories(file_.parent_path());
-  // Invalid UTF-8 in a value is replaced rather than making the whole file unwritable.
-  const std::string text = values_.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
-  std::string temporary = file_.string() + ".XXXXXX";
-  const int fd = ::mkstemp(temporary.data());
-  if (fd < 0) throwErrno("cannot create a temporary file beside " + file_.string());
-  try {
-    writeAll(fd, text, temporary);
-    if (::fsync(fd) != 0) throwErrno("cannot flush " + temporary);
-  } catch (...) {
-    ::close(fd);
-    ::unlink(temporary.c_str());
-    throw;
-  }
-  if (::close(fd) != 0) {
-    const int saved = errno;
-    ::unlink(temporary.c_str());
-    errno = saved;
-    throwErrno("cannot close " + temporary);
-  }
-  if (::rename(temporary.c_str(), file_.c_str()) != 0) {
-    const int saved = errno;
-    ::unlink(temporary.c_str());
-    errno = saved;
-    throwErrno("cannot replace " + file_.string());
-  }
-  syncDirectory(file_.parent_path());
+  if (!damaged && changes.values_ == values_) return;
+  write(changes.values_);
+  values_ = std::move(changes.values_);
 }
 
 }  // namespace melliwax
