@@ -30,6 +30,7 @@ FocusSessionPage::FocusSessionPage(FocusSessionInputs inputs, FocusPageServices 
   connections_ += engine_.signalChanged().connect([this] { refresh(); });
   connections_ += engine_.signalEnterBreak().connect([this](BreakChoice choice) { enterBreak(choice); });
   connections_ += engine_.signalClose().connect([this](FocusLeaveReason reason) { leave(reason); });
+  connections_ += engine_.signalWriteFailed().connect([this] { showWriteFailure(); });
   connections_ += view_.signal_draw().connect(
       [this](const Cairo::RefPtr<Cairo::Context>&) {
         onFirstFrame();
@@ -88,6 +89,17 @@ void FocusSessionPage::leave(FocusLeaveReason reason) {
         tr("Paused for over 2 minutes — this session was abandoned.", "暂停超过 2 分钟，本次采蜜已放弃。");
     showSnackbar(navigator, message);
   }
+}
+
+void FocusSessionPage::showWriteFailure() {
+  // Kept until the user closes it: the break may take the page's place meanwhile.
+  SnackbarSpec message;
+  message.text =
+      tr("This session could not be saved (is the disk full?). It is kept and will be saved the next time "
+         "melliwax starts.",
+         "本次专注未能保存（磁盘可能已满）。它已被保留，将在下次启动 melliwax 时保存。");
+  message.persistent = true;
+  showSnackbar(*this, message);
 }
 
 void FocusSessionPage::on_map() {

@@ -45,6 +45,7 @@ class FocusSessionPage : public Gtk::Box {
   void showSoundSettings();
   void enterBreak(BreakChoice choice);
   void leave(FocusLeaveReason reason);
+  void showWriteFailure();
   void onFirstFrame();
   bool onWindowKey(GdkEventKey* event);
 

@@ -15,7 +15,8 @@ BreakSessionEngine::BreakSessionEngine(bool longBreak, std::int64_t minutes, Bre
     : longBreak_(longBreak),
       services_(std::move(services)),
       ticker_(services_.clock, services_.timers),
-      remainingSeconds_(minutes * 60) {
+      breakSeconds_(minutes * 60),
+      remainingSeconds_(breakSeconds_) {
   unawaited([this] { services_.wakeLock.acquire(this); });
   ticker_.start([this] { unawaited([this] { tick(); }); });
 }
@@ -26,8 +27,10 @@ BreakSessionEngine::~BreakSessionEngine() {
 }
 
 void BreakSessionEngine::tick() {
-  if (remainingSeconds_ >= 2) {
-    --remainingSeconds_;
+  // Measured on the boot clock, so a break that spans a suspend ends on time.
+  const std::int64_t left = breakSeconds_ - ticker_.elapsedSeconds();
+  if (left >= 1) {
+    remainingSeconds_ = left;
     changed_.emit();
     return;
   }

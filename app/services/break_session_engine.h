@@ -59,6 +59,7 @@ class BreakSessionEngine {
   BreakSessionServices services_;
   SecondTicker ticker_;
   std::unique_ptr<Timer> finishTimer_;
+  std::int64_t breakSeconds_;
   std::int64_t remainingSeconds_;
   bool ended_ = false;
   sigc::signal<void()> changed_;

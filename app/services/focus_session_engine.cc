@@ -1,5 +1,6 @@
 #include "services/focus_session_engine.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "services/first_harvest_prompt_hook.h"
@@ -24,12 +25,19 @@ bool isLongBreak(std::int64_t focusCount, std::int64_t every) {
 }  // namespace
 
 FocusSessionServices FocusSessionServices::shared() {
-  return {GardenRepository::instance(),    PreferencesStore::instance(),
-          ActiveFocusStore::instance(),    WakeLockService::instance(),
-          NotificationService::instance(), HapticService::instance(),
-          AnalyticsService::instance(),    Clock::system(),
-          TimerFactory::mainLoop(),        []() -> SoundService& { return SoundService::instance(); },
-          &melliwax::setTrayTitle,         &melliwax::maybeShowFirstHarvestPrompt};
+  return {GardenRepository::instance(),
+          PreferencesStore::instance(),
+          ActiveFocusStore::instance(),
+          WakeLockService::instance(),
+          NotificationService::instance(),
+          HapticService::instance(),
+          AnalyticsService::instance(),
+          Clock::system(),
+          TimerFactory::mainLoop(),
+          []() -> SoundService& { return SoundService::instance(); },
+          &melliwax::setTrayTitle,
+          &melliwax::maybeShowFirstHarvestPrompt,
+          appFileLogger()};
 }
 
 FocusSessionEngine::FocusSessionEngine(FocusSessionInputs inputs, FocusSessionServices services)
@@ -41,6 +49,12 @@ FocusSessionEngine::FocusSessionEngine(FocusSessionInputs inputs, FocusSessionSe
       pausedSeconds_(inputs_.resumePausedSeconds),
       pausedAt_(inputs_.resumePausedAt) {
   remainingSeconds_ = computeRemainingSeconds();
+  if (pausedAt_) {
+    // Only the wall clock tells how long the saved pause has lasted; a clock set back or far
+    // ahead since then must neither stretch nor spend the two minutes.
+    const std::int64_t pausedFor = std::clamp<std::int64_t>(secondsSince(*pausedAt_), 0, kPauseLimitSeconds);
+    pauseSince_ = services_.clock.bootNow() - std::chrono::seconds(pausedFor);
+  }
   loadSoundSettings();
   if (!pausedAt_) startTimer();
   if (startedAt_ && running_ && !notificationScheduled_) {
@@ -63,14 +77,18 @@ std::int64_t FocusSessionEngine::secondsSince(TimePoint time) const {
 }
 
 std::int64_t FocusSessionEngine::computeRemainingSeconds() const {
+  const std::int64_t planned = std::max<std::int64_t>(inputs_.workMinutes * 60, 0);
   std::int64_t elapsed = 0;
   if (inputs_.resumeStartedAt) {
     elapsed = secondsSince(*inputs_.resumeStartedAt) - inputs_.resumePausedSeconds;
     // The pause in progress does not count.
-    if (inputs_.resumePausedAt) elapsed -= secondsSince(*inputs_.resumePausedAt);
+    if (inputs_.resumePausedAt) {
+      elapsed -= std::clamp<std::int64_t>(secondsSince(*inputs_.resumePausedAt), 0, kPauseLimitSeconds);
+    }
   }
-  const std::int64_t remaining = inputs_.workMinutes * 60 - elapsed;
-  return remaining < 1 ? 0 : remaining;
+  // After a restart only the wall clock tells the elapsed time, and it may have been set back
+  // or forward meanwhile: the interval never has more than its length left, nor less than none.
+  return planned - std::clamp<std::int64_t>(elapsed, 0, planned);
 }
 
 void FocusSessionEngine::loadSoundSettings() {
@@ -106,13 +124,15 @@ void FocusSessionEngine::startTimer() {
   saveActiveSession();
   wingsFlapping_ = true;
   if (sound_.whiteNoiseEnabled) startNoise();
+  stretchRemaining_ = remainingSeconds_;
   ticker_.start([this] { unawaited([this] { tick(); }); });
   changed();
 }
 
 void FocusSessionEngine::tick() {
-  if (remainingSeconds_ >= 2) {
-    --remainingSeconds_;
+  const std::int64_t left = stretchRemaining_ - ticker_.elapsedSeconds();
+  if (left >= 1) {
+    remainingSeconds_ = left;
     changed();
     return;
   }
@@ -133,15 +153,19 @@ void FocusSessionEngine::tick() {
 
 void FocusSessionEngine::onWorkComplete() {
   releaseWakeLock();
-  const std::int64_t focusCount = incrementFocusCount(services_.preferences);
-  const TimePoint now = services_.clock.now();
-  services_.repository.recordSession(now, inputs_.workMinutes, inputs_.flowerId, inputs_.gardenId,
-                                     startedAt_.value_or(now));
-  services_.analytics.logFocusComplete(static_cast<int>(inputs_.workMinutes), inputs_.autoBreak,
-                                       pausedSeconds_, inputs_.flowerId.has_value());
-  clearSavedSession();
-  longBreakNext_ = isLongBreak(focusCount, inputs_.longBreakAfter);
+  const std::optional<std::int64_t> focusCount = recordCompletion();
+  // Unwritten, the interval still counts for the break that follows: the next start counts it.
+  longBreakNext_ =
+      isLongBreak(focusCount.value_or(services_.preferences.getInt(preference::kFocusCount).value_or(0) + 1),
+                  inputs_.longBreakAfter);
   if (!shown_) return;
+  if (writeFailed_) {
+    // The break does not start by itself: the user first sees that the interval was not saved.
+    showStartBreak_ = true;
+    changed();
+    writeFailedSignal_.emit();
+    return;
+  }
   if (inputs_.autoBreak) {
     enterBreak();
     return;
@@ -149,6 +173,38 @@ void FocusSessionEngine::onWorkComplete() {
   showStartBreak_ = true;
   changed();
   services_.maybeShowFirstHarvestPrompt();
+}
+
+std::optional<std::int64_t> FocusSessionEngine::recordCompletion() {
+  const TimePoint now = services_.clock.now();
+  const TimePoint startedAt = startedAt_.value_or(now);
+  // A wall clock set back during the interval must not date its end before its start.
+  const TimePoint completedAt =
+      std::max(now, startedAt + std::chrono::minutes(std::max<std::int64_t>(inputs_.workMinutes, 0)));
+  // The row first: a kill or a failure after it leaves a saved interval that the next start
+  // finds on record and only counts, so the interval is counted once whatever happens.
+  try {
+    services_.repository.recordSession(completedAt, inputs_.workMinutes, inputs_.flowerId, inputs_.gardenId,
+                                       startedAt);
+  } catch (const std::exception& error) {
+    completionWriteFailed("record the completed focus interval", error);
+    return std::nullopt;
+  }
+  services_.analytics.logFocusComplete(static_cast<int>(inputs_.workMinutes), inputs_.autoBreak,
+                                       pausedSeconds_, inputs_.flowerId.has_value());
+  services_.notifications.cancelFocusEnd();
+  try {
+    return services_.activeFocus.countCompleted(startedAt);
+  } catch (const std::exception& error) {
+    completionWriteFailed("count the completed focus interval", error);
+    return std::nullopt;
+  }
+}
+
+void FocusSessionEngine::completionWriteFailed(const std::string& step, const std::exception& error) {
+  writeFailed_ = true;
+  services_.logger.error("Could not " + step + "; it stays saved and is settled at the next start",
+                         error.what());
 }
 
 void FocusSessionEngine::enterBreak() {
@@ -175,6 +231,7 @@ void FocusSessionEngine::pause() {
   releaseWakeLock();
   running_ = false;
   pausedAt_ = services_.clock.now();
+  pauseSince_ = services_.clock.bootNow();
   changed();
   saveActiveSession();
   notificationScheduled_ = false;
@@ -182,10 +239,13 @@ void FocusSessionEngine::pause() {
   startPauseCountdown();
 }
 
+std::int64_t FocusSessionEngine::pauseElapsed() const {
+  return std::chrono::floor<std::chrono::seconds>(services_.clock.bootNow() - pauseSince_).count();
+}
+
 std::int64_t FocusSessionEngine::pauseRemaining() const {
   if (!pausedAt_) return kPauseLimitSeconds;
-  const std::int64_t paused = secondsSince(*pausedAt_);
-  return paused >= kPauseLimitSeconds ? 0 : kPauseLimitSeconds - paused;
+  return kPauseLimitSeconds - std::clamp<std::int64_t>(pauseElapsed(), 0, kPauseLimitSeconds);
 }
 
 void FocusSessionEngine::startPauseCountdown() {
@@ -224,7 +284,7 @@ void FocusSessionEngine::resume() {
   pauseCountdown_.stop();
   pauseSecondsLeft_ = 0;
   if (pausedAt_) {
-    pausedSeconds_ += secondsSince(*pausedAt_);
+    pausedSeconds_ += std::max<std::int64_t>(pauseElapsed(), 0);
     pausedAt_.reset();
   }
   startTimer();
@@ -257,17 +317,25 @@ void FocusSessionEngine::exitSession() {
   releaseWakeLock();
   changed();
   if (!completed_) recordAbandon("user_exit");
-  clearSavedSession();
+  // A completion that could not be written stays saved for the next start to record.
+  if (writeFailed_) {
+    services_.notifications.cancelFocusEnd();
+  } else {
+    clearSavedSession();
+  }
   if (shown_) leave([this] { close_.emit(FocusLeaveReason::userExit); });
 }
 
 void FocusSessionEngine::recordAbandon(const char* reason) {
-  services_.repository.recordAbortedSession(inputs_.flowerId, inputs_.gardenId, startedAt_);
+  // A wall clock set back since the start must not date the abandon before the start.
+  std::optional<TimePoint> startedAt = startedAt_;
+  if (startedAt) startedAt = std::min(*startedAt, services_.clock.now());
+  services_.repository.recordAbortedSession(inputs_.flowerId, inputs_.gardenId, startedAt);
   services_.analytics.logFocusAbandon(reason, static_cast<int>(inputs_.workMinutes), elapsedSeconds());
 }
 
 void FocusSessionEngine::clearSavedSession() {
-  services_.activeFocus.clear();
+  if (startedAt_) services_.activeFocus.clearIfStill(*startedAt_);
   services_.notifications.cancelFocusEnd();
 }
 

@@ -16,6 +16,7 @@
 #include "services/preferences_store.h"
 #include "services/sound_service.h"
 #include "services/wake_lock_service.h"
+#include "utils/app_file_log.h"
 #include "utils/clock.h"
 #include "utils/second_ticker.h"
 #include "utils/timers.h"
@@ -78,6 +79,7 @@ struct FocusSessionServices {
   std::function<SoundService&()> sound;
   std::function<void(const std::string&)> setTrayTitle;
   std::function<void()> maybeShowFirstHarvestPrompt;
+  AppFileLogger& logger;
 
   static FocusSessionServices shared();
 };
@@ -87,6 +89,11 @@ struct FocusSessionServices {
 // when the user exits, and records one completed session at the end, leading into a break.
 // It saves itself for restarts, keeps the screen awake while counting, plays the sounds and
 // reports usage events. At most one session row is written per engine.
+//
+// The countdown and the pause limit are measured on the boot clock, which neither jumps when
+// the system time is set nor stops while the machine sleeps; the wall clock only dates what is
+// stored. When completion cannot be written, the interval stays saved for the next start, the
+// page is told (signalWriteFailed) and the user can still take the break or leave.
 //
 // The page drives it through the operations below and observes it through the signals.
 // Handlers of signalClose and signalEnterBreak may destroy the engine (they run from the main
@@ -130,6 +137,8 @@ class FocusSessionEngine {
   bool completed() const { return completed_; }
   bool exiting() const { return exiting_; }
   bool showStartBreak() const { return showStartBreak_; }
+  // Completion could not be written; the saved interval is kept for the next start.
+  bool writeFailed() const { return writeFailed_; }
   bool soundOff() const { return !sound_.alertEnabled && !sound_.whiteNoiseEnabled; }
   // The bee's wings flap (the two-second wing animation runs) while counting.
   bool wingsFlapping() const { return wingsFlapping_; }
@@ -149,6 +158,8 @@ class FocusSessionEngine {
   sigc::signal<void(BreakChoice)>& signalEnterBreak() { return enterBreak_; }
   // Close the focus page.
   sigc::signal<void(FocusLeaveReason)>& signalClose() { return close_; }
+  // Completion could not be written: tell the user.
+  sigc::signal<void()>& signalWriteFailed() { return writeFailedSignal_; }
 
  private:
   std::int64_t computeRemainingSeconds() const;
@@ -157,9 +168,14 @@ class FocusSessionEngine {
   void startTimer();
   void tick();
   void onWorkComplete();
+  // Records the completed session, then counts it and clears the saved interval; returns the
+  // new count of completed intervals, or none when a write failed.
+  std::optional<std::int64_t> recordCompletion();
+  void completionWriteFailed(const std::string& step, const std::exception& error);
   void startPauseCountdown();
   void pauseCountdownTick();
   std::int64_t pauseRemaining() const;
+  std::int64_t pauseElapsed() const;
   void abandonByPauseTimeout();
   void recordAbandon(const char* reason);
   void clearSavedSession();
@@ -183,11 +199,15 @@ class FocusSessionEngine {
   std::unique_ptr<Timer> leaveTimer_;
 
   std::int64_t remainingSeconds_ = 0;
+  // The remaining seconds when the current running stretch began (the ticker counts from it).
+  std::int64_t stretchRemaining_ = 0;
   std::optional<TimePoint> startedAt_;
   bool running_ = false;
   std::int64_t pauseSecondsLeft_ = 0;
   std::int64_t pausedSeconds_ = 0;
   std::optional<TimePoint> pausedAt_;
+  // When the current pause began, on the boot clock.
+  BootClock::time_point pauseSince_{};
   bool exiting_ = false;
   bool completed_ = false;
   bool enteredBreak_ = false;
@@ -197,11 +217,13 @@ class FocusSessionEngine {
   bool notificationScheduled_ = false;
   bool wingsFlapping_ = false;
   bool shown_ = true;
+  bool writeFailed_ = false;
   FocusSoundSettings sound_;
 
   sigc::signal<void()> changed_;
   sigc::signal<void(BreakChoice)> enterBreak_;
   sigc::signal<void(FocusLeaveReason)> close_;
+  sigc::signal<void()> writeFailedSignal_;
 };
 
 }  // namespace melliwax

@@ -79,8 +79,9 @@ class GardenRepository {
                      const std::optional<std::string>& newFlower);
   std::vector<FocusSession> getSessions(const std::string& gardenId, bool completed, std::int64_t limit,
                                         std::optional<std::int64_t> offset = std::nullopt);
-  // Whether a session (completed or abandoned) that started at this instant is on record.
-  bool hasSessionStartedAt(TimePoint startedAt);
+  // Whether a completed (or, with `completed` false, an abandoned) session that started at
+  // this instant is on record.
+  bool hasSessionStartedAt(TimePoint startedAt, bool completed);
 
  private:
   static Garden defaultGarden();

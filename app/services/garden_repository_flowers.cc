@@ -169,10 +169,10 @@ void GardenRepository::recordAbortedSession(const std::optional<std::string>& fl
   notifyChanged();
 }
 
-bool GardenRepository::hasSessionStartedAt(TimePoint startedAt) {
-  return firstIntValue(
-             db_().rawQuery("SELECT COUNT(*) FROM focus_sessions WHERE started_at = ? AND user_id = ?",
-                            {toEpochMillis(startedAt), owner_()}))
+bool GardenRepository::hasSessionStartedAt(TimePoint startedAt, bool completed) {
+  return firstIntValue(db_().rawQuery("SELECT COUNT(*) FROM focus_sessions WHERE started_at = ? AND "
+                                      "is_completed = ? AND user_id = ?",
+                                      {toEpochMillis(startedAt), std::int64_t{completed ? 1 : 0}, owner_()}))
              .value_or(0) > 0;
 }
 

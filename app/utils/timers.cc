@@ -43,10 +43,9 @@ class MainLoopTimerFactory final : public TimerFactory {
   std::unique_ptr<Timer> oneShot(std::chrono::milliseconds delay, std::function<void()> callback) override {
     return std::make_unique<GlibTimer>(delay, false, std::move(callback));
   }
-  std::unique_ptr<Timer> at(std::chrono::steady_clock::time_point when,
-                            std::function<void()> callback) override {
-    // GLib's timeouts run on the same monotonic clock as std::chrono::steady_clock.
-    const auto delay = std::chrono::ceil<std::chrono::milliseconds>(when - std::chrono::steady_clock::now());
+  std::unique_ptr<Timer> at(BootClock::time_point when, std::function<void()> callback) override {
+    // Rounded up, so the timer never fires before its instant.
+    const auto delay = std::chrono::ceil<std::chrono::milliseconds>(when - BootClock::now());
     return oneShot(delay, std::move(callback));
   }
 };

@@ -20,7 +20,7 @@ class FakeClock::Handle final : public Timer {
 };
 
 FakeClock::FakeClock(std::chrono::system_clock::time_point start)
-    : wallStart_(start), monotonicStart_(std::chrono::steady_clock::time_point() + std::chrono::hours(1)) {}
+    : wallStart_(start), bootStart_(BootClock::time_point() + std::chrono::hours(1)) {}
 
 FakeClock::~FakeClock() { *alive_ = false; }
 
@@ -38,9 +38,9 @@ std::unique_ptr<Timer> FakeClock::oneShot(std::chrono::milliseconds delay, std::
                   std::move(callback));
 }
 
-std::unique_ptr<Timer> FakeClock::at(std::chrono::steady_clock::time_point when,
-                                     std::function<void()> callback) {
-  const auto due = std::chrono::duration_cast<microseconds>(when - monotonicStart_);
+std::unique_ptr<Timer> FakeClock::at(BootClock::time_point when, std::function<void()> callback) {
+  // Timers wait on the monotonic clock: the time slept so far is not theirs to wait.
+  const auto due = std::chrono::ceil<microseconds>(when - bootStart_) - slept_;
   return schedule(std::max(due, elapsed_), microseconds(0), std::move(callback));
 }
 
@@ -73,5 +73,10 @@ void FakeClock::advance(microseconds by) {
 }
 
 void FakeClock::setWallTime(std::chrono::system_clock::time_point time) { wallStart_ = time - elapsed_; }
+
+void FakeClock::sleep(microseconds by) {
+  wallStart_ += by;
+  slept_ += by;
+}
 
 }  // namespace melliwax::testing

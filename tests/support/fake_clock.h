@@ -18,19 +18,21 @@ class FakeClock final : public Clock, public TimerFactory {
   ~FakeClock() override;
 
   std::chrono::system_clock::time_point now() const override { return wallStart_ + elapsed_; }
-  std::chrono::steady_clock::time_point monotonicNow() const override { return monotonicStart_ + elapsed_; }
+  BootClock::time_point bootNow() const override { return bootStart_ + elapsed_ + slept_; }
 
   std::unique_ptr<Timer> periodic(std::chrono::milliseconds interval,
                                   std::function<void()> callback) override;
   std::unique_ptr<Timer> oneShot(std::chrono::milliseconds delay, std::function<void()> callback) override;
-  std::unique_ptr<Timer> at(std::chrono::steady_clock::time_point when,
-                            std::function<void()> callback) override;
+  std::unique_ptr<Timer> at(BootClock::time_point when, std::function<void()> callback) override;
 
   // Moves time forward, firing every timer that falls due on the way, in time order and
   // with the clock set to each one's due time while it runs.
   void advance(std::chrono::microseconds by);
-  // Sets the wall clock without moving the monotonic one (a changed system time).
+  // Sets the wall clock without moving the boot clock (a changed system time).
   void setWallTime(std::chrono::system_clock::time_point time);
+  // The machine sleeps: the wall and boot clocks move on, the monotonic clock that timers wait
+  // on stands still, so nothing fires until time is advanced after the wake-up.
+  void sleep(std::chrono::microseconds by);
 
   std::size_t pendingTimers() const { return timers_.size(); }
 
@@ -48,8 +50,9 @@ class FakeClock final : public Clock, public TimerFactory {
                                   std::function<void()> callback);
 
   std::chrono::system_clock::time_point wallStart_;
-  std::chrono::steady_clock::time_point monotonicStart_;
+  BootClock::time_point bootStart_;
   std::chrono::microseconds elapsed_{0};
+  std::chrono::microseconds slept_{0};
   std::map<int, Scheduled> timers_;
   int nextId_ = 1;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -1,7 +1,5 @@
 #include "focus_fixture.h"
 
-#include <stdexcept>
-
 namespace melliwax::testing {
 
 void FakeAudioPlayer::play(const std::string& path, bool loop) {
@@ -20,14 +18,10 @@ std::unique_ptr<T> keep(T*& raw, std::unique_ptr<T> owned) {
 }  // namespace
 
 FocusFixture::FocusFixture()
-    : repository(
-          [this] {
-            if (failDatabase) throw std::runtime_error("database is locked");
-            return garden.database.db();
-          },
-          [this] { return garden.owner; }, garden.clock, garden.debug),
+    : repository([this] { return garden.database.db(); }, [this] { return garden.owner; }, garden.clock,
+                 garden.debug),
       preferences(directory / "preferences.json", log.logger),
-      activeFocus(preferences, repository, garden.clock),
+      activeFocus(preferences, repository, garden.clock, log.logger),
       wakeLock(keep(inhibitor, std::make_unique<FakeInhibitor>())),
       analytics(recordingSink(uploader, garden.clock), console),
       sound(keep(alertPlayer, std::make_unique<FakeAudioPlayer>("alert", soundCalls)),
@@ -47,7 +41,8 @@ FocusSessionServices FocusFixture::services() {
           clock,
           [this]() -> SoundService& { return sound; },
           [this](const std::string& title) { trayTitles.push_back(title); },
-          [this] { ++harvestPrompts; }};
+          [this] { ++harvestPrompts; },
+          log.logger};
 }
 
 std::vector<nlohmann::json> FocusFixture::takeEvents() {

@@ -21,6 +21,7 @@
 #include "services/sound_service.h"
 #include "services/wake_lock_service.h"
 #include "temp_dir.h"
+#include "write_failures.h"
 
 namespace melliwax::testing {
 
@@ -62,7 +63,6 @@ struct FocusFixture {
 
   GardenFixture garden;
   FakeClock& clock = garden.clock;
-  bool failDatabase = false;
   GardenRepository repository;
   TempDir directory;
   RecordingLogger log;

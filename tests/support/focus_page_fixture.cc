@@ -18,7 +18,7 @@ void RecordingPlayer::stop() { log_.push_back(name_ + " stop"); }
 FocusPageFixture::FocusPageFixture(int width, int height)
     : logger(garden.clock),
       preferences(directory / "preferences.json", logger),
-      activeFocus(preferences, garden.repository, garden.clock),
+      activeFocus(preferences, garden.repository, garden.clock, logger),
       wakeLock(std::make_unique<FlagInhibitor>(screenKeptAwake)),
       analytics([]() -> std::unique_ptr<DesktopAnalyticsSink> { throw std::runtime_error("no backend"); },
                 console),
@@ -35,7 +35,7 @@ FocusPageServices FocusPageFixture::services() {
   return {FocusSessionServices{garden.repository, preferences, activeFocus, wakeLock,
                                NotificationService::instance(), HapticService::instance(), analytics,
                                garden.clock, garden.clock, [this]() -> SoundService& { return sound; }, tray,
-                               [this] { ++prompts; }},
+                               [this] { ++prompts; }, logger},
           BreakSessionServices{wakeLock, HapticService::instance(), garden.clock, garden.clock, tray},
           SoundPreview{[this](const std::string& alert) { previews.push_back(alert); },
                        [this](const std::string& noise) { previews.push_back(noise); }}};

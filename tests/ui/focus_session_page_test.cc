@@ -15,6 +15,7 @@
 #include "pages/break_session_page.h"
 #include "ui_events.h"
 #include "widgets/modal_layer.h"
+#include "write_failures.h"
 
 namespace melliwax {
 namespace {
@@ -116,6 +117,29 @@ TEST_F(FocusSessionPageTest, SlideToExitWhileRunningRecordsAnAbandonedSession) {
   EXPECT_EQ(host.currentSnackbar(), nullptr);
   EXPECT_FALSE(screenKeptAwake);
   EXPECT_FALSE(preferences.containsKey(preference::kActiveFocusStartedAt));
+}
+
+TEST_F(FocusSessionPageTest, ACompletionThatCannotBeSavedIsToldAndTheUserCanGoOn) {
+  FocusSessionPage& page = open(inputs(1, true));
+  {
+    testing::FailingSessionWrites refused(garden.database);
+    garden.clock.advance(seconds(60));
+    settle();
+  }
+  ASSERT_EQ(&navigator.topPage(), &page) << "the break waits for the user";
+  ASSERT_NE(host.currentSnackbar(), nullptr);
+  EXPECT_EQ(host.currentSnackbar()->text(),
+            "This session could not be saved (is the disk full?). It is kept and will be saved the next time "
+            "melliwax starts.");
+  EXPECT_EQ(page.view().timeLabel().get_text(), "00:00");
+  EXPECT_TRUE(page.view().startBreakButton().get_mapped());
+  EXPECT_EQ(sessions(true), 0);
+  EXPECT_TRUE(preferences.containsKey(preference::kActiveFocusStartedAt));
+
+  page.view().startBreakButton().clicked();
+  settle();
+  EXPECT_NE(dynamic_cast<BreakSessionPage*>(&navigator.topPage()), nullptr);
+  EXPECT_TRUE(preferences.containsKey(preference::kActiveFocusStartedAt)) << "kept for the next start";
 }
 
 TEST_F(FocusSessionPageTest, SpacePausesAndAPauseOfTwoMinutesAbandonsWithAMessageBelow) {

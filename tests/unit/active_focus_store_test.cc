@@ -3,8 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "focus_fixture.h"
 #include "utils/local_day.h"
+#include "write_failures.h"
 
 namespace melliwax {
 namespace {
@@ -118,53 +121,155 @@ TEST_F(ActiveFocusStoreTest, ResumedSessionReopensWithTheTimeLeft) {
   EXPECT_EQ(engine.display(), "06:00");
 }
 
-TEST_F(ActiveFocusStoreTest, ASessionAlreadyOnRecordIsClearedWithoutASecondRow) {
-  // The page recorded the interval, then clearing the saved record failed.
+// The program may be killed at any moment of a completion: before the row is written, after
+// it, or after the count. Whatever the moment, the next start leaves one row and one count.
+TEST_F(ActiveFocusStoreTest, ReconcileCountsACompletedIntervalOnceWhateverTheKillMoment) {
   struct Case {
     const char* name;
     ActiveFocusSession session;
-    std::function<void(FocusFixture&, const ActiveFocusSession&)> recorded;
-    std::int64_t completed;
-    std::int64_t abandoned;
+    bool rowWritten;
+    bool counted;
   };
   const std::vector<Case> cases = {
-      {"completed, end passed", saved(minutes(27)),
-       [](FocusFixture& x, const ActiveFocusSession& s) {
-         x.repository.recordSession(s.expectedEnd(), 25, s.flowerId, s.gardenId, s.startedAt);
-       },
-       1, 0},
-      {"left while running, end still ahead", saved(minutes(10)),
-       [](FocusFixture& x, const ActiveFocusSession& s) {
-         x.repository.recordAbortedSession(s.flowerId, s.gardenId, s.startedAt);
-       },
-       0, 1},
-      {"paused past the limit", saved(minutes(10), 0, minutes(5)),
-       [](FocusFixture& x, const ActiveFocusSession& s) {
-         x.repository.recordAbortedSession(s.flowerId, s.gardenId, s.startedAt);
-       },
-       0, 1},
+      {"killed before the row, end passed", saved(minutes(27)), false, false},
+      {"killed before the row, at the end", saved(minutes(25)), false, false},
+      {"killed after the row", saved(minutes(25)), true, false},
+      {"killed after the row, clock set back since", saved(minutes(5)), true, false},
+      {"killed after the count", saved(minutes(25)), true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FocusFixture x;
+    x.preferences.setInt(preference::kFocusCount, 6);
     x.activeFocus.save(c.session);
-    c.recorded(x, c.session);
+    if (c.rowWritten) {
+      x.repository.recordSession(c.session.expectedEnd(), 25, c.session.flowerId, c.session.gardenId,
+                                 c.session.startedAt);
+    }
+    if (c.counted) x.activeFocus.countCompleted(c.session.startedAt);
     EXPECT_EQ(x.activeFocus.reconcile(), std::nullopt);
-    EXPECT_EQ(x.completedSessions(), c.completed);
-    EXPECT_EQ(x.abandonedSessions(), c.abandoned);
+    EXPECT_EQ(x.completedSessions(), 1);
+    EXPECT_EQ(x.abandonedSessions(), 0);
+    EXPECT_EQ(x.preferences.getInt(preference::kFocusCount), 7);
     EXPECT_TRUE(x.savedKeys().empty());
-    EXPECT_EQ(x.preferences.getInt(preference::kFocusCount).value_or(0), 0) << "counted when it was recorded";
   }
 }
 
-TEST_F(ActiveFocusStoreTest, FailedRecordingLeavesTheSessionForTheNextStart) {
-  f.activeFocus.save(saved(minutes(30)));
-  f.failDatabase = true;
-  EXPECT_THROW(f.activeFocus.reconcile(), std::runtime_error);
-  EXPECT_FALSE(f.savedKeys().empty());
-  f.failDatabase = false;
-  EXPECT_EQ(f.activeFocus.reconcile(), std::nullopt);
-  EXPECT_EQ(f.completedSessions(), 1);
+TEST_F(ActiveFocusStoreTest, AnAbandonedRowOnRecordIsClearedWithoutASecondRowOrACount) {
+  // The page recorded the abandon, then the program stopped before the record was cleared.
+  for (const ActiveFocusSession& session : {saved(minutes(10)), saved(minutes(10), 0, minutes(5))}) {
+    FocusFixture x;
+    x.activeFocus.save(session);
+    x.repository.recordAbortedSession(session.flowerId, session.gardenId, session.startedAt);
+    EXPECT_EQ(x.activeFocus.reconcile(), std::nullopt);
+    EXPECT_EQ(x.completedSessions(), 0);
+    EXPECT_EQ(x.abandonedSessions(), 1);
+    EXPECT_TRUE(x.savedKeys().empty());
+    EXPECT_EQ(x.preferences.getInt(preference::kFocusCount), std::nullopt);
+  }
+}
+
+TEST_F(ActiveFocusStoreTest, FailedWritesLeaveTheSessionForTheNextStart) {
+  struct Case {
+    const char* name;
+    bool sessionWriteFails;  // otherwise the preferences write fails
+    std::int64_t rowsAfterFailure;
+  };
+  for (const Case& c : {Case{"the row is refused", true, 0}, Case{"the count is refused", false, 1}}) {
+    SCOPED_TRACE(c.name);
+    FocusFixture x;
+    x.activeFocus.save(saved(minutes(30)));
+    {
+      std::optional<testing::FailingSessionWrites> refusedRows;
+      std::optional<testing::ReadOnlyFolder> refusedPreferences;
+      if (c.sessionWriteFails) {
+        refusedRows.emplace(x.garden.database);
+      } else {
+        refusedPreferences.emplace(x.directory.path());
+      }
+      EXPECT_ANY_THROW(x.activeFocus.reconcile());
+    }
+    EXPECT_EQ(x.savedKeys().size(), 5u);
+    EXPECT_EQ(x.completedSessions(), c.rowsAfterFailure);
+    EXPECT_EQ(x.preferences.getInt(preference::kFocusCount), std::nullopt);
+    EXPECT_EQ(x.activeFocus.reconcile(), std::nullopt);
+    EXPECT_EQ(x.completedSessions(), 1);
+    EXPECT_EQ(x.preferences.getInt(preference::kFocusCount), 1);
+    EXPECT_TRUE(x.savedKeys().empty());
+  }
+}
+
+TEST_F(ActiveFocusStoreTest, CountingAndClearingLeaveAnotherIntervalsRecordAlone) {
+  const ActiveFocusSession mine = saved(minutes(30));
+  const ActiveFocusSession other = saved(minutes(2));
+  f.activeFocus.save(other);
+  EXPECT_EQ(f.activeFocus.countCompleted(mine.startedAt), 1);
+  f.activeFocus.clearIfStill(mine.startedAt);
+  EXPECT_EQ(f.savedKeys().size(), 5u);
+  EXPECT_EQ(f.activeFocus.countCompleted(other.startedAt), 2);
+  EXPECT_TRUE(f.savedKeys().empty());
+}
+
+// A record the app cannot have written (a damaged or hand-edited file) is dropped with a
+// warning: nothing is recorded from it and it does not come back.
+TEST_F(ActiveFocusStoreTest, RecordsOutsideWhatTheAppWritesAreDroppedWithAWarning) {
+  const std::int64_t now = toEpochMillis(f.clock.now());
+  constexpr std::int64_t kMinute = 60'000;
+  constexpr std::int64_t kDay = 24 * 60 * kMinute;
+  struct Case {
+    const char* name;
+    std::int64_t startedAt;
+    std::optional<std::int64_t> workMinutes;
+    std::optional<std::int64_t> pausedSeconds;
+    std::optional<std::int64_t> pausedAt;
+    bool kept;
+  };
+  const std::vector<Case> cases = {
+      {"an ordinary running interval", now - 5 * kMinute, 25, 0, std::nullopt, true},
+      {"the shortest length", now - 30'000, 1, 0, std::nullopt, true},
+      {"the longest length", now - 30'000, 60, 0, std::nullopt, true},
+      {"no length saved (25)", now - 5 * kMinute, std::nullopt, std::nullopt, std::nullopt, true},
+      {"started a little ahead of this clock", now + kDay - kMinute, 25, 0, std::nullopt, true},
+      {"length zero", now - kMinute, 0, 0, std::nullopt, false},
+      {"negative length", now - kMinute, -30, 0, std::nullopt, false},
+      {"length above the timer's range", now - kMinute, 61, 0, std::nullopt, false},
+      {"huge length", now - kMinute, std::int64_t{1} << 40, 0, std::nullopt, false},
+      {"negative pause total", now - kMinute, 25, -1, std::nullopt, false},
+      {"absurd pause total", now - kMinute, 25, 86'401, std::nullopt, false},
+      {"started more than a day ahead", now + kDay + kMinute, 25, 0, std::nullopt, false},
+      {"started in 1970", 0, 25, 0, std::nullopt, false},
+      {"started just before 2000", 946'684'799'999, 25, 0, std::nullopt, false},
+      {"start that overflows a time point", std::numeric_limits<std::int64_t>::max(), 25, 0, std::nullopt,
+       false},
+      {"most negative start", std::numeric_limits<std::int64_t>::min(), 25, 0, std::nullopt, false},
+      {"paused before it started", now - kMinute, 25, 0, now - 2 * kMinute, false},
+      {"paused more than a day ahead", now - kMinute, 25, 0, now + kDay + kMinute, false},
+      {"pause that overflows a time point", now - kMinute, 25, 0, std::numeric_limits<std::int64_t>::max(),
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FocusFixture x;
+    x.preferences.change([&](PreferencesStore::Changes& changes) {
+      changes.setInt(preference::kActiveFocusStartedAt, c.startedAt);
+      if (c.workMinutes) changes.setInt(preference::kActiveFocusWorkMinutes, *c.workMinutes);
+      if (c.pausedSeconds) changes.setInt(preference::kActiveFocusPausedSeconds, *c.pausedSeconds);
+      if (c.pausedAt) changes.setInt(preference::kActiveFocusPausedAt, *c.pausedAt);
+    });
+    EXPECT_EQ(x.activeFocus.load().has_value(), c.kept);
+    EXPECT_EQ(x.activeFocus.reconcile().has_value(), c.kept);
+    EXPECT_EQ(x.completedSessions() + x.abandonedSessions(), 0);
+    EXPECT_EQ(x.preferences.getInt(preference::kFocusCount), std::nullopt);
+    EXPECT_EQ(x.savedKeys().empty(), !c.kept);
+    const auto& entries = *x.log.entries;
+    if (c.kept) {
+      EXPECT_TRUE(entries.empty());
+    } else {
+      ASSERT_EQ(entries.size(), 1u);
+      EXPECT_EQ(entries.front().level, LogLevel::warning);
+      EXPECT_THAT(entries.front().text, ::testing::HasSubstr("Dropped the saved focus interval"));
+    }
+  }
 }
 
 }  // namespace

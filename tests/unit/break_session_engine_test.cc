@@ -48,6 +48,18 @@ TEST_F(BreakSessionEngineTest, ShortBreakEndsOnItsLastTick) {
   EXPECT_EQ(finished, 1);
 }
 
+// The monotonic clock stands still while the machine sleeps; the break does not.
+TEST_F(BreakSessionEngineTest, TimeAsleepCountsForTheBreak) {
+  BreakSessionEngine engine(false, 5, services());
+  clock.advance(seconds(10));
+  clock.sleep(std::chrono::minutes(2));
+  clock.advance(seconds(1));
+  EXPECT_EQ(engine.display(), "02:49");
+  clock.sleep(std::chrono::minutes(10));
+  clock.advance(seconds(1));
+  EXPECT_TRUE(engine.ended());
+}
+
 TEST_F(BreakSessionEngineTest, ClosingEarlyAndTheLifecycleReleaseTheWakeLock) {
   {
     BreakSessionEngine engine(true, 15, services());

@@ -9,6 +9,7 @@
 
 #include "focus_fixture.h"
 #include "utils/local_day.h"
+#include "write_failures.h"
 
 namespace melliwax {
 namespace {
@@ -355,35 +356,216 @@ TEST_F(FocusSessionEngineTest, ExitTimeoutAndCompletionWriteAtMostOneRow) {
   }
 }
 
-TEST_F(FocusSessionEngineTest, FailedCompletionKeepsTheSavedIntervalForTheNextStart) {
-  auto& e = open(fresh(1));
-  f.failDatabase = true;
-  advance(seconds(60));
-  EXPECT_TRUE(e.completed());
-  EXPECT_EQ(e.display(), "00:00");
-  EXPECT_FALSE(e.showStartBreak());
-  EXPECT_EQ(f.savedKeys().size(), 5u);
-  EXPECT_THAT(f.takeEventNames(), ElementsAre("focus_start", "notification_permission"));
+// A completion whose row or count cannot be written: the user is told, can take the break or
+// leave, and the saved interval stays until the next start settles it, counted once.
+TEST_F(FocusSessionEngineTest, FailedCompletionIsToldKeepsTheIntervalAndCountsItOnceAtTheNextStart) {
+  struct Case {
+    const char* name;
+    bool sessionWriteFails;  // otherwise the preferences write fails
+    std::int64_t rowsAtOnce;
+    std::vector<std::string> events;  // after focus_start and notification_permission
+  };
+  const std::vector<Case> cases = {
+      {"the session row is refused", true, 0, {}},
+      {"the count is refused", false, 1, {"focus_complete"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FocusFixture x;
+    FocusSessionInputs inputs = fresh(1);
+    inputs.autoBreak = true;
+    auto e = std::make_unique<FocusSessionEngine>(inputs, x.services());
+    int told = 0;
+    std::vector<BreakChoice> entered;
+    std::vector<FocusLeaveReason> left;
+    e->signalWriteFailed().connect([&] { ++told; });
+    e->signalEnterBreak().connect([&](BreakChoice choice) { entered.push_back(choice); });
+    e->signalClose().connect([&](FocusLeaveReason reason) { left.push_back(reason); });
+    x.takeEventNames();
+    {
+      std::optional<testing::FailingSessionWrites> refusedRows;
+      std::optional<testing::ReadOnlyFolder> refusedPreferences;
+      if (c.sessionWriteFails) {
+        refusedRows.emplace(x.garden.database);
+      } else {
+        refusedPreferences.emplace(x.directory.path());
+      }
+      x.clock.advance(seconds(60));
+      x.clock.advance(std::chrono::microseconds(0));
+    }
+    EXPECT_TRUE(e->writeFailed());
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(e->state(), State::completedWaiting) << "not stuck on 00:00";
+    EXPECT_TRUE(entered.empty()) << "the break waits until the user has seen the message";
+    EXPECT_EQ(x.completedSessions(), c.rowsAtOnce);
+    EXPECT_EQ(x.preferences.getInt(preference::kFocusCount), std::nullopt);
+    EXPECT_EQ(x.savedKeys().size(), 5u);
+    EXPECT_EQ(x.takeEventNames(), c.events);
+    ASSERT_EQ(x.log.entries->size(), 1u);
+    EXPECT_EQ(x.log.entries->front().level, LogLevel::error);
 
-  // The next start settles it as completed, once.
-  engine.reset();
-  f.failDatabase = false;
-  EXPECT_EQ(f.activeFocus.reconcile(), std::nullopt);
-  EXPECT_EQ(f.completedSessions(), 1);
-  EXPECT_EQ(f.activeFocus.reconcile(), std::nullopt);
-  EXPECT_EQ(f.completedSessions(), 1);
+    // Leaving keeps the saved interval; the next start records and counts it once.
+    e->exitSession();
+    x.clock.advance(std::chrono::microseconds(0));
+    EXPECT_EQ(left.size(), 1u);
+    EXPECT_EQ(x.abandonedSessions(), 0);
+    EXPECT_EQ(x.savedKeys().size(), 5u);
+    e.reset();
+    for (int start = 0; start < 2; ++start) {
+      EXPECT_EQ(x.activeFocus.reconcile(), std::nullopt);
+      EXPECT_EQ(x.completedSessions(), 1);
+      EXPECT_EQ(x.preferences.getInt(preference::kFocusCount), 1);
+      EXPECT_TRUE(x.savedKeys().empty());
+    }
+  }
+}
+
+TEST_F(FocusSessionEngineTest, AfterAFailedCompletionTheBreakCanStillBeTaken) {
+  auto& e = open(fresh(1));
+  {
+    testing::FailingSessionWrites refused(f.garden.database);
+    advance(seconds(60));
+  }
+  ASSERT_TRUE(e.showStartBreak());
+  e.enterBreak();
+  settle();
+  EXPECT_THAT(breaks, ElementsAre(BreakChoice{false, 5}));
+  EXPECT_EQ(f.savedKeys().size(), 5u);
 }
 
 TEST_F(FocusSessionEngineTest, FailedExitCannotBeRetriedAndWritesNothingLater) {
   auto& e = open(fresh(1));
-  f.failDatabase = true;
-  EXPECT_THROW(e.exitSession(), std::runtime_error);
-  f.failDatabase = false;
+  {
+    testing::FailingSessionWrites refused(f.garden.database);
+    EXPECT_THROW(e.exitSession(), std::runtime_error);
+  }
   e.exitSession();
   advance(seconds(120));
   settle();
   EXPECT_EQ(f.completedSessions() + f.abandonedSessions(), 0);
+  EXPECT_EQ(f.preferences.getInt(preference::kFocusCount), std::nullopt);
+  EXPECT_EQ(f.savedKeys().size(), 5u);
   EXPECT_TRUE(closes.empty());
+}
+
+// Another instance on this profile saved its own interval after this one started: finishing
+// or leaving this one counts it but leaves the other's record alone.
+TEST_F(FocusSessionEngineTest, FinishingLeavesTheIntervalAnotherInstanceSaved) {
+  struct Case {
+    const char* name;
+    bool pauseFirst;
+    std::function<void(FocusSessionEngine&, FocusFixture&)> finish;
+    std::int64_t count;
+  };
+  const std::vector<Case> cases = {
+      {"completion", false, [](FocusSessionEngine&, FocusFixture& x) { x.clock.advance(seconds(60)); }, 1},
+      {"exit", false, [](FocusSessionEngine& e, FocusFixture&) { e.exitSession(); }, 0},
+      {"pause timeout", true, [](FocusSessionEngine&, FocusFixture& x) { x.clock.advance(seconds(120)); }, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FocusFixture x;
+    FocusSessionEngine e(fresh(1), x.services());
+    if (c.pauseFirst) e.pause();
+    const ActiveFocusSession other{fromEpochMillis(toEpochMillis(x.clock.now()) + 1000),
+                                   25,
+                                   std::nullopt,
+                                   std::nullopt,
+                                   0,
+                                   std::nullopt};
+    x.preferences.setInt(preference::kFocusCount, 4);
+    x.activeFocus.save(other);
+    c.finish(e, x);
+    EXPECT_EQ(x.preferences.getInt(preference::kFocusCount), 4 + c.count);
+    EXPECT_EQ(x.activeFocus.load(), other);
+  }
+}
+
+// The wall clock may be set back or forward (NTP, the user) while an interval runs or between
+// two starts: the countdown and the pause limit do not follow it, and what is shown never
+// exceeds the planned lengths.
+TEST_F(FocusSessionEngineTest, ResumeAfterTheWallClockMovedShowsNoMoreThanThePlannedTimes) {
+  struct Case {
+    const char* name;
+    seconds startedAgo;
+    std::optional<seconds> pausedAgo;
+    std::string display;
+    std::string pauseDisplay;
+  };
+  const std::vector<Case> cases = {
+      {"clock an hour behind the saved start", -seconds(3600 - 15), std::nullopt, "01:00", "2:00"},
+      {"clock an hour behind the saved pause", -seconds(3600 - 15), -seconds(3600 - 10), "01:00", "2:00"},
+      {"clock far ahead of the saved start", seconds(86400), std::nullopt, "00:00", "2:00"},
+      {"pause saved 30 s ago", seconds(40), seconds(30), "00:50", "1:30"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FocusFixture x;
+    FocusSessionInputs inputs = fresh(1);
+    inputs.resumeStartedAt = x.clock.now() - c.startedAgo;
+    if (c.pausedAgo) inputs.resumePausedAt = x.clock.now() - *c.pausedAgo;
+    FocusSessionEngine e(inputs, x.services());
+    e.firstFrameDrawn();
+    EXPECT_EQ(e.display(), c.display);
+    if (c.pausedAgo) EXPECT_EQ(e.pauseRemainingDisplay(), c.pauseDisplay);
+    EXPECT_FALSE(e.exiting());
+  }
+}
+
+TEST_F(FocusSessionEngineTest, WallClockSetBackWhileRunningNeitherStretchesTheIntervalNorDatesItsEndEarly) {
+  const TimePoint start = f.clock.now();
+  auto& e = open(fresh(1));
+  advance(seconds(30));
+  f.clock.setWallTime(f.clock.now() - std::chrono::minutes(59));
+  advance(seconds(29));
+  EXPECT_EQ(e.display(), "00:01");
+  advance(seconds(1));
+  ASSERT_TRUE(e.completed());
+  const auto rows =
+      f.garden.database.db().rawQuery("SELECT started_at, completed_at FROM focus_sessions", {});
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(std::get<std::int64_t>(rows[0].at("started_at")), toEpochMillis(start));
+  EXPECT_GE(std::get<std::int64_t>(rows[0].at("completed_at")), toEpochMillis(start + seconds(60)));
+}
+
+TEST_F(FocusSessionEngineTest, WallClockStepWhilePausedDoesNotSpendThePause) {
+  auto& e = open(fresh());
+  advance(seconds(10));
+  e.pause();
+  f.clock.setWallTime(f.clock.now() + std::chrono::minutes(10));
+  advance(seconds(1));
+  EXPECT_EQ(e.state(), State::paused);
+  EXPECT_EQ(e.pauseRemainingDisplay(), "1:59");
+  f.clock.setWallTime(f.clock.now() - std::chrono::minutes(20));
+  advance(seconds(1));
+  EXPECT_EQ(e.pauseRemainingDisplay(), "1:58");
+  e.resume();
+  EXPECT_EQ(f.preferences.getInt(preference::kActiveFocusPausedSeconds), 2);
+  e.pause();
+  advance(seconds(120));
+  EXPECT_EQ(e.state(), State::leaving);
+  EXPECT_EQ(f.abandonedSessions(), 1);
+}
+
+// While the machine sleeps the monotonic clock stands still; the interval and its pause limit
+// go on all the same and end at the first tick after the wake-up.
+TEST_F(FocusSessionEngineTest, TimeAsleepCountsForTheIntervalAndThePause) {
+  auto& e = open(fresh(25));
+  advance(seconds(10));
+  f.clock.sleep(std::chrono::minutes(10));
+  advance(seconds(1));
+  EXPECT_EQ(e.display(), "14:49");
+  f.clock.sleep(std::chrono::minutes(30));
+  advance(seconds(1));
+  EXPECT_TRUE(e.completed());
+  EXPECT_EQ(f.completedSessions(), 1);
+
+  FocusFixture x;
+  FocusSessionEngine paused(fresh(25), x.services());
+  paused.pause();
+  x.clock.sleep(std::chrono::minutes(5));
+  x.clock.advance(seconds(1));
+  EXPECT_EQ(x.abandonedSessions(), 1);
 }
 
 TEST_F(FocusSessionEngineTest, SoundsFollowTheIntervalAndTheSheet) {
