@@ -55,7 +55,8 @@ void createPrivateDirectory(const fs::path& directory) {
     throw fs::filesystem_error("not a directory", directory,
                                std::make_error_code(std::errc::not_a_directory));
   }
-  // Only what others may do is taken away: a folder its owner made read-only stays so.
+  // Only what others may do is taken away: a folder its owner made read-only stays so. A file
+  // system without per-file modes refuses, and the folder stays usable as it is.
   if (status.st_uid == ::geteuid() && (status.st_mode & 077) != 0)
     ::chmod(directory.c_str(), status.st_mode & 07700);
 }

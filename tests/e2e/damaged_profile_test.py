@@ -37,9 +37,9 @@ from melliwax_atspi import application_of, click, find, send_ctrl_q  # noqa: E40
 DATABASE = "melliwax-sync.db"
 ENGLISH_TITLE = "melliwax could not start"
 CHINESE_TITLE = "melliwax 无法启动"
-# As a user without root's overrides: every file mode is checked.
+# As a user without root's overrides: every file mode is checked. Any other user has none to drop.
 AS_ANY_USER = ["setpriv", "--bounding-set=-dac_override,-dac_read_search,-fowner",
-               "--inh-caps=-dac_override,-dac_read_search,-fowner"]
+               "--inh-caps=-dac_override,-dac_read_search,-fowner"] if os.geteuid() == 0 else []
 # A phrase of each cause's message, in the language the row runs in.
 SAYS = {
     "damaged": "is damaged: the file is cut short or its contents are broken",
