@@ -107,9 +107,12 @@ void appMain(MwAppView* view, std::vector<std::string> arguments) {
 
   sequence->run([view] { mountRoot(view); },
                 [](const std::string& step, std::exception_ptr error) {
-                  const std::string text = errorText(error);
-                  appFileLogger().error("Start-up failed at step \"" + step + "\"", text);
-                  showStartupErrorWindow(step, text);
+                  appFileLogger().error("Start-up failed at step \"" + step + "\"", errorText(error));
+                  // The stored language lives in the database, which may be what failed: until it
+                  // has been read, the system language is the one in effect.
+                  const AppLanguage language = effectiveLanguage(LocaleStore::instance().locale().value());
+                  showStartupErrorWindow(
+                      startupErrorMessage(classifyStartupFailure(error), startupLogFile(), language));
                 });
 }
 

@@ -17,10 +17,10 @@ void quitWithFailure() {
 
 // Plain GTK on purpose: this window must work even when start-up failed before the app's
 // own widgets and theme were set up.
-GtkWidget* showStartupErrorWindow(const std::string& step, const std::string& error) {
+GtkWidget* showStartupErrorWindow(const StartupErrorMessage& message) {
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_title(GTK_WINDOW(window), "melliwax could not start");
-  gtk_window_set_default_size(GTK_WINDOW(window), 480, -1);
+  gtk_window_set_title(GTK_WINDOW(window), message.title.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(window), 520, -1);
   gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
   g_signal_connect(window, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) -> gboolean {
                      quitWithFailure();
@@ -32,29 +32,31 @@ GtkWidget* showStartupErrorWindow(const std::string& step, const std::string& er
   gtk_container_set_border_width(GTK_CONTAINER(box), 24);
 
   GtkWidget* heading = gtk_label_new(nullptr);
-  gchar* markup = g_markup_printf_escaped("<b><big>melliwax could not start</big></b>");
+  gchar* markup = g_markup_printf_escaped("<b><big>%s</big></b>", message.title.c_str());
   gtk_label_set_markup(GTK_LABEL(heading), markup);
   g_free(markup);
   gtk_label_set_xalign(GTK_LABEL(heading), 0);
 
-  const std::string text = "Start-up stopped at the step \"" + step + "\":\n" + error +
-                           "\n\nThe details are in the log file. Your data has not been changed.";
-  GtkWidget* message = gtk_label_new(text.c_str());
-  gtk_label_set_line_wrap(GTK_LABEL(message), TRUE);
-  gtk_label_set_selectable(GTK_LABEL(message), TRUE);
-  gtk_label_set_xalign(GTK_LABEL(message), 0);
-  gtk_label_set_max_width_chars(GTK_LABEL(message), 60);
+  // Selectable, so that a path or the details can be copied; but it takes no keyboard focus,
+  // since a selectable label that gets the focus selects its whole text.
+  GtkWidget* text = gtk_label_new(message.text.c_str());
+  gtk_label_set_line_wrap(GTK_LABEL(text), TRUE);
+  gtk_label_set_line_wrap_mode(GTK_LABEL(text), PANGO_WRAP_WORD_CHAR);
+  gtk_label_set_selectable(GTK_LABEL(text), TRUE);
+  gtk_widget_set_can_focus(text, FALSE);
+  gtk_label_set_xalign(GTK_LABEL(text), 0);
+  gtk_label_set_max_width_chars(GTK_LABEL(text), 64);
 
-  GtkWidget* quit = gtk_button_new_with_mnemonic("_Quit");
+  GtkWidget* quit = gtk_button_new_with_mnemonic(message.quitLabel.c_str());
   gtk_widget_set_halign(quit, GTK_ALIGN_END);
   g_signal_connect(quit, "clicked", G_CALLBACK(+[](GtkButton*, gpointer) { quitWithFailure(); }), nullptr);
 
   gtk_box_pack_start(GTK_BOX(box), heading, FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(box), message, TRUE, TRUE, 0);
+  gtk_box_pack_start(GTK_BOX(box), text, TRUE, TRUE, 0);
   gtk_box_pack_end(GTK_BOX(box), quit, FALSE, FALSE, 0);
   gtk_container_add(GTK_CONTAINER(window), box);
-  gtk_widget_show_all(window);
   gtk_widget_grab_focus(quit);
+  gtk_widget_show_all(window);
   return window;
 }
 

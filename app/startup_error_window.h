@@ -2,12 +2,12 @@
 
 #include <gtk/gtk.h>
 
-#include <string>
+#include "utils/startup_error_message.h"
 
 namespace melliwax {
 
-// A plain window saying that start-up failed and why, with a Quit button. Quitting (or
-// closing it) ends the process with exit status 1.
-GtkWidget* showStartupErrorWindow(const std::string& step, const std::string& error);
+// A plain window saying that start-up failed, why, and what to do, with a Quit button.
+// Quitting (or closing it) ends the process with exit status 1.
+GtkWidget* showStartupErrorWindow(const StartupErrorMessage& message);
 
 }  // namespace melliwax

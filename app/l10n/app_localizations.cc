@@ -73,4 +73,64 @@ std::string tr(std::string_view english, std::string_view chinese) {
   return std::string(AppLocalizations::isChinese() ? chinese : english);
 }
 
+const StartupErrorTexts& startupErrorTexts(AppLanguage language) {
+  static constexpr StartupErrorTexts english{
+      "melliwax could not start",
+      "melliwax cannot open its database {path}: the file is not a melliwax database, or it was made by a "
+      "build of melliwax with another key.\n\nWhat to do: if you copied the file from elsewhere, put the "
+      "original back. To start again with no data, move the file out of its folder, then start melliwax "
+      "again.\n\nThe file has been left as it was.",
+      "The database {path} is damaged: the file is cut short or its contents are broken, so melliwax cannot "
+      "read it.\n\nWhat to do: put back a copy from a backup, or move the file out of its folder to start "
+      "again with no data, then start melliwax again.\n\nThe damaged file has been left as it was, for a "
+      "rescue.",
+      "melliwax is not allowed to read or write {path}: the file or its folder is read-only, or belongs to "
+      "another user.\n\nWhat to do: give your user permission to read and write it (for example with "
+      "\"chmod u+rw\"), or make the disk writable, then start melliwax again.\n\nIts contents have been "
+      "left as they were.",
+      "The disk that holds {path} is full, so melliwax cannot save anything.\n\nWhat to do: free some "
+      "space on that disk, then start melliwax again.\n\nWhat was saved before has been left as it was.",
+      "The database {path} is in use by another program, which has kept it locked for 30 seconds.\n\nWhat "
+      "to do: close the other program (perhaps another melliwax, or a tool that has the file open), then "
+      "start melliwax again.\n\nThe file has been left as it was.",
+      "melliwax keeps its data in the folder {path}, but there is a file in its place.\n\nWhat to do: "
+      "rename that file or move it elsewhere, then start melliwax again.\n\nThe file has been left as it "
+      "was.",
+      "melliwax expected a file at {path}, but there is a folder in its place.\n\nWhat to do: rename that "
+      "folder or move it elsewhere, then start melliwax again.\n\nThe folder has been left as it was.",
+      "Something unexpected stopped melliwax while it was starting.\n\nWhat to do: start melliwax again. If "
+      "this happens again, send the log file with a description of the problem.",
+      "The log file is {path}.",
+      "No log file could be written; the details were printed on the standard output.",
+      "Details: {detail}",
+      "_Quit",
+  };
+  static constexpr StartupErrorTexts chinese{
+      "melliwax 无法启动",
+      "melliwax 无法打开它的数据库 {path}：该文件不是 melliwax 的数据库，或是由使用其他密钥的 melliwax "
+      "版本创建的。\n\n怎么办：如果这个文件是从别处复制来的，请放回原来的文件。如果想不带数据重新开始，"
+      "请把该文件移出所在文件夹，然后重新启动 melliwax。\n\n该文件保持原样，未做任何改动。",
+      "数据库 {path} 已损坏：文件被截断或内容已损坏，melliwax 无法读取。\n\n怎么办：从备份中放回一份副本，"
+      "或把该文件移出所在文件夹以不带数据重新开始，然后重新启动 melliwax。\n\n损坏的文件保持原样，以便日后"
+      "恢复。",
+      "melliwax 无权读写 {path}：该文件或其所在文件夹是只读的，或属于其他用户。\n\n怎么办：为你的用户授予"
+      "读写权限（例如使用 \"chmod u+rw\"），或让磁盘可写，然后重新启动 melliwax。\n\n其中的内容保持原样。",
+      "存放 {path} 的磁盘已满，melliwax 无法保存任何内容。\n\n怎么办：在该磁盘上腾出一些空间，然后重新启动 "
+      "melliwax。\n\n之前保存的内容保持原样。",
+      "数据库 {path} 正被另一个程序使用，它已将该文件锁定 30 秒。\n\n怎么办：关闭那个程序（可能是另一个 "
+      "melliwax，或打开了该文件的工具），然后重新启动 melliwax。\n\n该文件保持原样，未做任何改动。",
+      "melliwax 把数据保存在文件夹 {path} 中，但该位置是一个文件。\n\n怎么办：将该文件重命名或移到别处，"
+      "然后重新启动 melliwax。\n\n该文件保持原样，未做任何改动。",
+      "melliwax 需要在 {path} 处找到一个文件，但该位置是一个文件夹。\n\n怎么办：将该文件夹重命名或移到别处，"
+      "然后重新启动 melliwax。\n\n该文件夹保持原样，未做任何改动。",
+      "melliwax 在启动时遇到了意外问题。\n\n怎么办：重新启动 melliwax。如果问题再次出现，请将日志文件连同"
+      "问题描述一起发送给我们。",
+      "日志文件：{path}",
+      "无法写入日志文件；详细信息已输出到标准输出。",
+      "详细信息：{detail}",
+      "退出(_Q)",
+  };
+  return language == AppLanguage::chinese ? chinese : english;
+}
+
 }  // namespace melliwax

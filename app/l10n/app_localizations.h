@@ -41,4 +41,24 @@ class AppLocalizations {
 // The text of the active language.
 std::string tr(std::string_view english, std::string_view chinese);
 
+// The texts of the start-up error window. It can appear before the stored language has been
+// read, so it is given a language rather than following the active one. In the texts,
+// "{path}" stands for the file or folder concerned and "{detail}" for the error's own words.
+struct StartupErrorTexts {
+  std::string_view title;
+  std::string_view wrongKey;
+  std::string_view damaged;
+  std::string_view noPermission;
+  std::string_view diskFull;
+  std::string_view inUse;
+  std::string_view folderIsFile;
+  std::string_view fileIsFolder;
+  std::string_view unexpected;
+  std::string_view logFile;
+  std::string_view noLogFile;
+  std::string_view details;
+  std::string_view quit;
+};
+const StartupErrorTexts& startupErrorTexts(AppLanguage language);
+
 }  // namespace melliwax

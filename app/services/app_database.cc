@@ -35,7 +35,7 @@ sync::SyncDatabase& AppDatabase::database() {
 
 std::unique_ptr<sync::SyncDatabase> AppDatabase::open() {
   const fs::path directory = resolveDirectory_();
-  fs::create_directories(directory);
+  createPrivateDirectory(directory);
   const fs::path file = directory / "melliwax-sync.db";
   const bool existed = fs::exists(file);
   auto database = sync::SyncDatabase::open(file, melliwaxSchema(), key_);

@@ -1,11 +1,16 @@
 #include "utils/log_output_io.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iostream>
 #include <system_error>
 
+#include "utils/app_paths.h"
 #include "utils/local_time.h"
 
 namespace melliwax {
@@ -16,7 +21,7 @@ void ConsoleLogOutput::write(LogLevel, std::string entry) { std::cout << entry <
 
 FileLogOutput::FileLogOutput(fs::path directory, Clock& clock, TimerFactory& timers)
     : directory_(std::move(directory)), clock_(clock) {
-  fs::create_directories(directory_);
+  createPrivateDirectory(directory_);
   open();
   if (file_ == nullptr) {
     throw std::system_error(errno, std::generic_category(), "cannot open " + currentFile().string());
@@ -91,7 +96,17 @@ void FileLogOutput::pruneRotated() {
 }
 
 void FileLogOutput::open() {
-  if (file_ == nullptr) file_ = std::fopen(currentFile().c_str(), "a");
+  if (file_ != nullptr) return;
+  // The log names the user's files and what went wrong with them: for the owner only, and an
+  // older build's log readable by everyone is tightened.
+  const int descriptor = ::open(currentFile().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  if (descriptor < 0) return;
+  struct stat status {};
+  if (::fstat(descriptor, &status) == 0 && status.st_uid == ::geteuid() && (status.st_mode & 077) != 0) {
+    ::fchmod(descriptor, status.st_mode & 07700);
+  }
+  file_ = ::fdopen(descriptor, "a");
+  if (file_ == nullptr) ::close(descriptor);
 }
 
 void FileLogOutput::close() {

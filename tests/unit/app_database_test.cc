@@ -1,6 +1,7 @@
 #include "services/app_database.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -76,6 +77,24 @@ TEST(AppDatabase, AFileWithAnotherKeyFailsAndKeepsFailing) {
   EXPECT_FALSE(fs::exists(home.path() / "melliwax-sync.db"));
   EXPECT_EQ(wrongKey.output.str(), "");
   EXPECT_EQ(firstError.find("melliwaxtest-key"), std::string::npos);
+}
+
+unsigned modeOf(const fs::path& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+TEST(AppDatabase, TheDirectoryAndTheFilesAreForTheOwnerOnly) {
+  const mode_t previousMask = ::umask(022);
+  TempDir home;
+  const fs::path directory = home / "support";
+  TempAppDatabase database(directory);
+  database.database.db().insert("gardens", {{"name", std::string("Work")}});
+  EXPECT_EQ(modeOf(directory), 0700u);
+  for (const char* name : {"melliwax-sync.db", "melliwax-sync.db-wal", "melliwax-sync.db-shm"}) {
+    EXPECT_EQ(modeOf(directory / name), 0600u) << name;
+  }
+  ::umask(previousMask);
 }
 
 TEST(AppDatabase, AnUncreatableDirectoryFailsTheOpen) {

@@ -1,6 +1,7 @@
 #include "utils/app_file_log.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -147,6 +148,36 @@ TEST(FileLogSetUp, UnwritableDirectoryKeepsConsoleLogging) {
   EXPECT_EQ(out.rfind("初始化日志文件失败：", 0), 0u) << out;
   EXPECT_NE(out.find("[WARNING] still heard"), std::string::npos) << out;
   EXPECT_EQ(clock.pendingTimers(), 0u);
+}
+
+unsigned modeOf(const fs::path& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+// The log names the user's files and what went wrong with them.
+TEST(FileLogSetUp, TheLogIsForItsOwnerOnlyAndAnOlderBuildsLogIsTightened) {
+  const mode_t previousMask = ::umask(022);
+  TempDir temp;
+  fs::create_directories(temp / "old" / "logs");
+  std::ofstream(temp / "old" / "logs" / "latest.log") << "earlier run\n";
+  fs::permissions(temp / "old" / "logs" / "latest.log", fs::perms(0644));
+  for (const fs::path& directory : {temp / "new" / "logs", temp / "old" / "logs"}) {
+    FakeClock clock;
+    AppFileLogger logger(clock);
+    initAppFileLog(logger, directory, clock, clock);
+    logger.warning(std::string(600 * 1024, 'x'));
+    clock.advance(60s);
+    logger.warning("after rotation");
+    EXPECT_EQ(modeOf(directory), 0700u) << directory;
+    std::size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(directory)) {
+      EXPECT_EQ(modeOf(entry.path()), 0600u) << entry.path();
+      ++files;
+    }
+    EXPECT_EQ(files, 2u) << "latest.log and one rotated file in " << directory;
+  }
+  ::umask(previousMask);
 }
 
 }  // namespace

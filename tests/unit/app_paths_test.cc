@@ -1,6 +1,7 @@
 #include "utils/app_paths.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 
@@ -49,6 +50,49 @@ TEST(ApplicationSupportDirectory, FailsWhenItCannotBeCreated) {
   std::ofstream(temp / "file") << "x";
   ScopedEnv xdg("XDG_DATA_HOME", (temp / "file").string());
   EXPECT_THROW(applicationSupportDirectory(), fs::filesystem_error);
+}
+
+unsigned modeOf(const fs::path& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+// The directory holds the database, whose key is the same in every installation of a build,
+// and the log: no other local user may look inside.
+TEST(ApplicationSupportDirectory, IsForItsOwnerOnly) {
+  const mode_t previousMask = ::umask(022);
+  TempDir temp;
+  ScopedEnv xdg("XDG_DATA_HOME", (temp / "data").string());
+  const fs::path directory = temp / "data" / "com.quintarc.melliwax";
+  struct Case {
+    const char* what;
+    std::optional<unsigned> before;
+    unsigned after;
+  } cases[] = {
+      {"made new", std::nullopt, 0700},
+      {"an older build's, open to all", 0755, 0700},
+      {"made read-only by its owner, which stays so", 0555, 0500},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(directory);
+    if (c.before) {
+      fs::create_directories(directory);
+      fs::permissions(directory, fs::perms(*c.before));
+    }
+    EXPECT_EQ(applicationSupportDirectory(), directory) << c.what;
+    EXPECT_EQ(modeOf(directory), c.after) << c.what;
+    fs::permissions(directory, fs::perms::owner_all);
+  }
+  // Only the directory itself: the data home above it is the desktop's.
+  EXPECT_EQ(modeOf(temp / "data"), 0755u);
+  ::umask(previousMask);
+}
+
+TEST(ApplicationSupportDirectory, ResolvingCreatesNothing) {
+  TempDir temp;
+  ScopedEnv xdg("XDG_DATA_HOME", (temp / "data").string());
+  EXPECT_EQ(resolveApplicationSupportDirectory(), temp / "data" / "com.quintarc.melliwax");
+  EXPECT_FALSE(fs::exists(temp / "data"));
 }
 
 TEST(AppConfig, UrlsCanBeOverriddenAndAnEmptyBackendMeansNone) {

@@ -3,6 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 #include "services/powersync/schema.h"
@@ -22,7 +29,9 @@ using ::testing::IsEmpty;
 using testing::kTestDatabaseKey;
 using testing::readFile;
 using testing::TempDatabase;
+using testing::TempDir;
 using Tables = std::set<std::string>;
+namespace fs = std::filesystem;
 
 std::int64_t count(SqlExecutor& executor, const std::string& table) {
   return std::get<std::int64_t>(executor.getAll("SELECT COUNT(*) AS n FROM " + table).front().at("n"));
@@ -400,6 +409,196 @@ TEST(SyncDatabaseMisuse, IsRefusedWithADatabaseError) {
   });
   EXPECT_THROW(escaped->execute("DELETE FROM gardens"), DatabaseError);
   EXPECT_EQ(count(database, "gardens"), 1);
+}
+
+// How many file descriptors of this process refer to `file`.
+int descriptorsOn(const fs::path& file) {
+  int found = 0;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code gone;
+    if (fs::read_symlink(entry.path(), gone) == file) ++found;
+  }
+  return found;
+}
+
+unsigned modeOf(const fs::path& file) {
+  struct stat status {};
+  if (::stat(file.c_str(), &status) != 0) return 0;
+  return status.st_mode & 07777;
+}
+
+// A refused statement had already been prepared; left unfinalized, it kept the closed
+// connection alive as a zombie that held the file open for the rest of the process.
+TEST(SyncDatabaseMisuse, ARefusedStatementLeavesNothingOpenOnceTheDatabaseIsClosed) {
+  TempDir directory;
+  const fs::path file = directory / "melliwax-sync.db";
+  {
+    auto database = SyncDatabase::open(file, melliwaxSchema(), kTestDatabaseKey);
+    EXPECT_THROW(database->execute("SELECT 1; SELECT 2"), DatabaseError);
+    EXPECT_THROW(database->getAll("SELECT id FROM gardens; DELETE FROM gardens"), DatabaseError);
+    EXPECT_GT(descriptorsOn(file), 0);
+  }
+  EXPECT_EQ(descriptorsOn(file), 0);
+  // The last connection to close folds the write-ahead log into the file and removes it.
+  EXPECT_FALSE(fs::exists(file.string() + "-wal"));
+}
+
+// Two starts of the program at the same moment on a fresh profile: the second must wait for
+// the first instead of taking the half-made file for a wrong key, and both end on one set of
+// tables with one client id.
+TEST(SyncDatabaseFile, TwoProcessesOpeningOneFreshFileAtOnceBothComeUpOnTheSameData) {
+  for (int round = 0; round < 15; ++round) {
+    TempDir directory;
+    const fs::path file = directory / "melliwax-sync.db";
+    int start[2];
+    int ids[2];
+    ASSERT_EQ(::pipe(start), 0);
+    ASSERT_EQ(::pipe(ids), 0);
+    pid_t children[2];
+    for (pid_t& child : children) {
+      child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        ::close(start[1]);
+        char go;
+        // Both wait here until the parent closes the pipe, then open together.
+        (void)!::read(start[0], &go, 1);
+        try {
+          const std::string id =
+              SyncDatabase::open(file, melliwaxSchema(), kTestDatabaseKey)->clientId() + "\n";
+          (void)!::write(ids[1], id.data(), id.size());
+          ::_exit(0);
+        } catch (const std::exception& error) {
+          std::fprintf(stderr, "round %d: %s\n", round, error.what());
+          ::_exit(1);
+        }
+      }
+    }
+    ::close(start[0]);
+    ::close(start[1]);
+    ::close(ids[1]);
+    for (pid_t child : children) {
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
+    }
+    std::string reported;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(ids[0], buffer, sizeof buffer)) > 0;) reported.append(buffer, n);
+    ::close(ids[0]);
+
+    auto database = SyncDatabase::open(file, melliwaxSchema(), kTestDatabaseKey);
+    const std::string id = database->clientId();
+    EXPECT_EQ(reported, id + "\n" + id + "\n") << "round " << round;
+    EXPECT_EQ(count(*database, "upload_tx_counter"), 1) << "round " << round;
+    EXPECT_EQ(count(*database, "sync_kv"), 1) << "round " << round;
+    if (HasFailure()) return;
+  }
+}
+
+// The file holds the user's whole history and the key is the same for every installation of
+// a build, so only its owner may read it.
+TEST(SyncDatabaseFile, TheFileAndItsWriteAheadLogAreForTheOwnerOnly) {
+  TempDir directory;
+  const fs::path file = directory / "melliwax-sync.db";
+  const mode_t previous = ::umask(022);
+  {
+    auto database = SyncDatabase::open(file, melliwaxSchema(), kTestDatabaseKey);
+    insertGarden(*database, "g1", "Work");
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+      EXPECT_EQ(modeOf(file.string() + suffix), 0600u) << suffix;
+    }
+  }
+  // A file an older build left readable by everyone is tightened, with its log and index.
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    if (fs::exists(file.string() + suffix)) ::chmod((file.string() + suffix).c_str(), 0644);
+  }
+  {
+    auto database = SyncDatabase::open(file, melliwaxSchema(), kTestDatabaseKey);
+    insertGarden(*database, "g2", "Study");
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+      EXPECT_EQ(modeOf(file.string() + suffix), 0600u) << "reopened " << suffix;
+    }
+  }
+  ::umask(previous);
+}
+
+// A crash during the very first creation leaves an empty file: it holds nothing, so it is
+// made the new database instead of stopping every later start.
+TEST(SyncDatabaseFile, AnEmptyFileBecomesANewDatabase) {
+  TempDir directory;
+  const fs::path file = directory / "melliwax-sync.db";
+  std::ofstream{file};
+  auto database = SyncDatabase::open(file, melliwaxSchema(), kTestDatabaseKey);
+  insertGarden(*database, "g1", "Work");
+  EXPECT_EQ(count(*database, "gardens"), 1);
+}
+
+fs::path fixture(const char* name) { return fs::path(MELLIWAX_TEST_FIXTURES) / name; }
+
+// Changes the cipher settings that a connection starts from, as another SQLCipher release
+// would, until the scope ends.
+class ScopedCipherDefaults {
+ public:
+  explicit ScopedCipherDefaults(const fs::path& scratch) : scratch_(scratch) {
+    set("PRAGMA cipher_default_page_size = 4096", "PRAGMA cipher_default_kdf_iter = 256000");
+  }
+  ~ScopedCipherDefaults() {
+    set("PRAGMA cipher_default_page_size = 1024", "PRAGMA cipher_default_kdf_iter = 64000");
+  }
+
+ private:
+  void set(const char* pageSize, const char* kdfIterations) {
+    // A new file each time: the defaults in force decide the format of a file being made.
+    for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(scratch_.string() + suffix);
+    auto database = SyncDatabase::open(scratch_, sync::Schema{}, kTestDatabaseKey);
+    database->execute(pageSize);
+    database->execute(kdfIterations);
+  }
+
+  fs::path scratch_;
+};
+
+// A file written by an earlier build opens in every later one, whatever the SQLCipher it is
+// linked against would choose for a new file.
+TEST(SyncDatabaseFile, AFileWrittenByTheFirstReleaseOpensWithItsRows) {
+  TempDir directory;
+  const fs::path file = directory / "melliwax-sync.db";
+  fs::copy_file(fixture("database/melliwax-sync.db"), file);
+  ScopedCipherDefaults newerLibrary(directory / "scratch.db");
+  auto database = SyncDatabase::open(file, melliwaxSchema(), kTestDatabaseKey);
+
+  EXPECT_EQ(database->clientId(), "2b89ef93-363f-4a3f-9395-5e98890a2056");
+  EXPECT_THAT(database->getAll("SELECT name, sessions, nectar_minutes, flowers, is_default FROM gardens"),
+              ElementsAre(sync::Row{{"name", std::string("万花园")},
+                                    {"sessions", std::int64_t{2}},
+                                    {"nectar_minutes", std::int64_t{50}},
+                                    {"flowers", std::int64_t{2}},
+                                    {"is_default", std::int64_t{1}}}));
+  EXPECT_THAT(
+      database->getAll("SELECT title, completed_pomodoros FROM flowers ORDER BY sort_order"),
+      ElementsAre(
+          sync::Row{{"title", std::string("Write the report")}, {"completed_pomodoros", std::int64_t{2}}},
+          sync::Row{{"title", std::string("Read chapter 4")}, {"completed_pomodoros", std::int64_t{0}}}));
+  EXPECT_THAT(
+      database->getAll("SELECT SUM(duration_minutes) AS minutes, SUM(is_completed) AS done, COUNT(*) AS "
+                       "n FROM focus_sessions"),
+      ElementsAre(
+          sync::Row{{"minutes", std::int64_t{50}}, {"done", std::int64_t{2}}, {"n", std::int64_t{3}}}));
+  EXPECT_THAT(database->getAll("SELECT value FROM timer_settings WHERE key = 'work_minutes'"),
+              ElementsAre(sync::Row{{"value", std::string("25")}}));
+  const auto queued = drainUploadQueue(*database);
+  ASSERT_EQ(queued.size(), 1u);
+  EXPECT_EQ(queued.front().crud.size(), 6u);
+
+  // And a file made now is made in the same format.
+  auto made = SyncDatabase::open(directory / "new.db", melliwaxSchema(), kTestDatabaseKey);
+  for (const auto& [pragma, value] :
+       {std::pair{"cipher_page_size", "1024"}, std::pair{"kdf_iter", "64000"}}) {
+    EXPECT_THAT(made->getAll(std::string("PRAGMA ") + pragma),
+                ElementsAre(sync::Row{{pragma, std::string(value)}}))
+        << pragma;
+  }
 }
 
 }  // namespace

@@ -18,7 +18,6 @@ namespace melliwax::sync {
 class Statement {
  public:
   Statement(sqlite3* db, std::string_view sql);
-  ~Statement();
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
 
@@ -33,14 +32,29 @@ class Statement {
   void readColumn(int column, SqlValue& value) const;
   [[noreturn]] void fail(const std::string& what) const;
 
+  struct Finalize {
+    void operator()(sqlite3_stmt* statement) const;
+  };
+
   sqlite3* db_;
-  sqlite3_stmt* statement_ = nullptr;
+  // Owned from the moment it is prepared, so that a statement refused by the constructor is
+  // finalized too: an unfinalized statement keeps its connection open past its close.
+  std::unique_ptr<sqlite3_stmt, Finalize> statement_;
   std::string sql_;
 };
 
 // A connection to the encrypted file with the key applied.
 class SqliteConnection {
  public:
+  // The cipher settings every file of this client is written with (those of SQLCipher 3.4,
+  // which made the first files). They are set on every connection rather than left to the
+  // library, whose defaults change between releases and would make existing files unreadable.
+  static constexpr int kCipherPageSize = 1024;
+  static constexpr int kKdfIterations = 64000;
+
+  // Opens the file, creating it (for its owner only) when missing. Failures carry SQLite's
+  // extended result code: SQLITE_NOTADB only when the key does not open the file's first page
+  // (a wrong key or not a database at all), SQLITE_CORRUPT for a damaged file.
   static std::unique_ptr<SqliteConnection> open(const std::filesystem::path& file, std::string_view key);
   ~SqliteConnection();
   SqliteConnection(const SqliteConnection&) = delete;
@@ -51,6 +65,11 @@ class SqliteConnection {
 
   // Runs one statement with arguments and returns its rows.
   std::vector<Row> query(std::string_view sql, const SqlArgs& args = {});
+  // Runs one statement without arguments, again and again while another connection's lock
+  // refuses it, for as long as the busy timeout. For a statement that takes a write lock after
+  // a read lock, which SQLite refuses at once rather than wait for (two connections waiting
+  // so could wait for each other).
+  std::vector<Row> untilUnlocked(std::string_view sql);
   // Runs a fixed script of the client's own (no arguments, several statements allowed).
   void script(const std::string& sql);
   // Ends an open transaction after a failure; a failure of the rollback itself is dropped so

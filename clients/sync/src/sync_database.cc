@@ -1,8 +1,11 @@
 #include "sync/sync_database.h"
 
+#include <sqlcipher/sqlite3.h>
+
 #include "change_tracker.h"
 #include "crud_json.h"
 #include "local_schema.h"
+#include "owner_only_file.h"
 #include "sqlite_connection.h"
 #include "sync/database_error.h"
 
@@ -12,6 +15,14 @@ namespace {
 
 // For statements whose rows nobody reads.
 void ignoreRows(const Row&) {}
+
+// Each attempt after the first follows another start that made the file meanwhile.
+constexpr int kOpenAttempts = 3;
+
+bool isEmpty(const std::filesystem::path& file) {
+  std::error_code missing;
+  return std::filesystem::file_size(file, missing) == 0 || missing;
+}
 
 }  // namespace
 
@@ -53,8 +64,25 @@ class SyncDatabase::TransactionContext final : public SqlExecutor {
 
 std::unique_ptr<SyncDatabase> SyncDatabase::open(const std::filesystem::path& file, const Schema& schema,
                                                  std::string_view key) {
-  auto connection = SqliteConnection::open(file, key);
-  return std::unique_ptr<SyncDatabase>(new SyncDatabase(std::move(connection), schema));
+  // SQLCipher reads the file's salt when the key is applied and takes a random one for an
+  // empty file. When another start makes the file between that moment and this connection's
+  // reads, the file is unreadable to this connection alone; a new connection reads the salt
+  // the other start wrote.
+  for (int attempt = 1;; ++attempt) {
+    const bool wasEmpty = isEmpty(file);
+    try {
+      auto connection = SqliteConnection::open(file, key);
+      std::unique_ptr<SyncDatabase> database(new SyncDatabase(std::move(connection), schema));
+      // Once the file has proved to be ours and writable: an older build left it, and the log
+      // and index SQLite made beside it with its mode, readable by every local user.
+      for (const char* suffix : {"", "-wal", "-shm"}) restrictToOwner(file.string() + suffix);
+      return database;
+    } catch (const DatabaseError& error) {
+      if (error.code() == SQLITE_NOTADB && wasEmpty && attempt < kOpenAttempts) continue;
+      if (!error.file().empty()) throw;
+      throw DatabaseError(error.what(), error.code(), error.systemErrno(), file);
+    }
+  }
 }
 
 SyncDatabase::SyncDatabase(std::unique_ptr<SqliteConnection> connection, const Schema& schema)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 
@@ -10,13 +11,21 @@ namespace melliwax::sync {
 // client's own.
 class DatabaseError : public std::runtime_error {
  public:
-  explicit DatabaseError(const std::string& message, int code = 0)
-      : std::runtime_error(message), code_(code) {}
+  explicit DatabaseError(const std::string& message, int code = 0, int systemErrno = 0,
+                         std::filesystem::path file = {})
+      : std::runtime_error(message), code_(code), systemErrno_(systemErrno), file_(std::move(file)) {}
 
   int code() const { return code_; }
+  // The errno of the system call that failed beneath SQLite (a full disk, a refused permission),
+  // or 0 when none did.
+  int systemErrno() const { return systemErrno_; }
+  // The database file, when the failure is about opening one.
+  const std::filesystem::path& file() const { return file_; }
 
  private:
   int code_;
+  int systemErrno_;
+  std::filesystem::path file_;
 };
 
 }  // namespace melliwax::sync

@@ -44,9 +44,13 @@ class SyncDatabase final : public SqlExecutor {
  public:
   using ChangeListener = std::function<void(const std::set<std::string>& tables)>;
 
-  // Opens the file (creating it when missing) with the key applied, switches it to the
-  // write-ahead log and creates or extends the schema's tables and the client's own tables.
-  // Fails when the key does not match the file or the SQLite library cannot encrypt.
+  // Opens the file (creating it, for its owner only, when missing) with the key applied,
+  // switches it to the write-ahead log and creates or extends the schema's tables and the
+  // client's own tables; another start opening the same new file at once waits its turn.
+  // Fails with a DatabaseError naming the file: SQLITE_NOTADB when the key does not open it
+  // (another key, or not a database), SQLITE_CORRUPT when it is damaged, SQLITE_BUSY when
+  // another connection keeps it locked past the busy timeout; also when the SQLite library
+  // cannot encrypt.
   static std::unique_ptr<SyncDatabase> open(const std::filesystem::path& file, const Schema& schema,
                                             std::string_view key);
   ~SyncDatabase() override;
