@@ -122,8 +122,9 @@ void TimerSettingsSheet::buildSettingRow(std::size_t index) {
 
   auto* heading = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
   const std::string label = timerSettingLabel(setting);
-  heading->pack_start(*makeLabel(label, "body-large"), true, true);
   Row& row = rows_[index];
+  row.label = makeLabel(label, "body-large");
+  heading->pack_start(*row.label, true, true);
   row.value = makeLabel({}, "label-large");
   row.value->get_style_context()->add_class("timer-setting-value");
   heading->pack_end(*row.value, false, false);

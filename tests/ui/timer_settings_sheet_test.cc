@@ -1,0 +1,143 @@
+// The timer settings sheet in a sheet over a window of the program's default size, where it is
+// taller than the window and scrolls: the wheel, the sliders' value bubbles.
+#include "widgets/timer_settings_sheet.h"
+
+#include <gdk/gdkkeysyms.h>
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+#include "ui_events.h"
+#include "widgets/modal_layer.h"
+#include "widgets/modal_sheet.h"
+#include "widgets/overlay_host.h"
+
+namespace melliwax {
+namespace {
+
+using testing::findDescendant;
+using testing::runUntil;
+
+Garden garden(const std::string& id, const std::string& name, bool isDefault) {
+  Garden garden;
+  garden.id = id;
+  garden.name = name;
+  garden.isDefault = isDefault;
+  return garden;
+}
+
+// A widget's area in `ancestor`'s coordinates.
+Gdk::Rectangle areaIn(Gtk::Widget& widget, Gtk::Widget& ancestor, Gdk::Rectangle area) {
+  int x = 0;
+  int y = 0;
+  widget.translate_coordinates(ancestor, area.get_x(), area.get_y(), x, y);
+  return {x, y, area.get_width(), area.get_height()};
+}
+
+Gdk::Rectangle areaIn(Gtk::Widget& widget, Gtk::Widget& ancestor) {
+  return areaIn(widget, ancestor, {0, 0, widget.get_allocated_width(), widget.get_allocated_height()});
+}
+
+class TimerSettingsSheetTest : public ::testing::Test {
+ protected:
+  TimerSettingsSheetTest() {
+    auto content = std::make_unique<TimerSettingsSheet>(
+        TimerValues{25, 5, 15, 4},
+        std::vector<Garden>{garden("g1", "My Garden", true), garden("g2", "Thesis", false)}, "g1", false,
+        TimerSettingsSheetCallbacks{{}, {}, [this](const TimerValues& values) { saved_.push_back(values); }});
+    sheet_ = content.get();
+    // The program's window opens at 800 x 600.
+    testing::showInWindow(window_, host_, 800, 600);
+    showModalSheet(page_, std::move(content), {});
+    runUntil([&] { return host_.topModal() != nullptr && host_.topModal()->progress() >= 1.0; });
+    testing::pump(100);
+    scroller_ = findDescendant<SheetScroller>(*host_.topModal());
+  }
+
+  double scrolled() { return scroller_->get_vadjustment()->get_value(); }
+
+  // One wheel notch down over the middle of a slider's track.
+  void wheelOver(ValueSlider& slider) {
+    const Gdk::Rectangle track = slider.get_range_rect();
+    testing::scrollWheel(slider, track.get_x() + track.get_width() / 2.0,
+                         track.get_y() + track.get_height() / 2.0, GDK_SCROLL_DOWN);
+  }
+
+  Gtk::Window window_;
+  Gtk::Box page_;
+  OverlayHost host_{page_};
+  TimerSettingsSheet* sheet_ = nullptr;
+  SheetScroller* scroller_ = nullptr;
+  std::vector<TimerValues> saved_;
+};
+
+TEST_F(TimerSettingsSheetTest, TheWheelScrollsTheSheetPastSlidersAndMovesOnlyTheOneWithTheKeyboard) {
+  ASSERT_NE(scroller_, nullptr);
+  ASSERT_GT(scroller_->get_vadjustment()->get_upper(), scroller_->get_vadjustment()->get_page_size())
+      << "the sheet is taller than the window";
+  testing::activateWindow(window_);
+
+  // The user scrolls down the sheet with the pointer over one slider after another.
+  for (std::size_t i = 0; i < kTimerSettingCount; ++i) {
+    SCOPED_TRACE(timerSettings()[i].key);
+    const double before = scrolled();
+    wheelOver(sheet_->slider(i));
+    EXPECT_EQ(sheet_->values(), (TimerValues{25, 5, 15, 4}));
+    if (i == 0) EXPECT_GT(scrolled(), before) << "the wheel scrolls the sheet";
+  }
+  EXPECT_TRUE(saved_.empty()) << "nothing was saved";
+
+  // Once the user has chosen a slider (it has the keyboard) the wheel is its own.
+  ValueSlider& work = sheet_->slider(0);
+  work.grab_focus();
+  ASSERT_TRUE(work.has_focus());
+  const double before = scrolled();
+  wheelOver(work);
+  EXPECT_EQ(sheet_->values()[0], 24);
+  ASSERT_EQ(saved_.size(), 1u);
+  EXPECT_EQ(saved_.back(), (TimerValues{24, 5, 15, 4}));
+  EXPECT_EQ(scrolled(), before);
+}
+
+TEST_F(TimerSettingsSheetTest, TheValueBubbleStaysClearOfTheRowsTextsHoldsItsTextAndGoesOnRelease) {
+  testing::activateWindow(window_);
+  testing::Pointer pointer;
+  for (std::size_t i = 0; i < kTimerSettingCount; ++i) {
+    SCOPED_TRACE(timerSettings()[i].key);
+    ValueSlider& slider = sheet_->slider(i);
+    // Brought into view, as the user would scroll to it.
+    const Gdk::Rectangle row = areaIn(slider, *sheet_);
+    scroller_->get_vadjustment()->set_value(row.get_y() - 120);
+    testing::pump(50);
+
+    int knobStart = 0;
+    int knobEnd = 0;
+    slider.get_slider_range(knobStart, knobEnd);
+    const Gdk::Rectangle track = slider.get_range_rect();
+    const double knobX = (knobStart + knobEnd) / 2.0;
+    const double knobY = track.get_y() + track.get_height() / 2.0;
+    pointer.press(slider, knobX, knobY);
+    ASSERT_TRUE(slider.bubbleShown());
+
+    const Gdk::Rectangle bubble = areaIn(slider, *sheet_, slider.bubbleArea());
+    const Gdk::Rectangle label = areaIn(const_cast<Gtk::Label&>(sheet_->label(i)), *sheet_);
+    const Gdk::Rectangle value = areaIn(const_cast<Gtk::Label&>(sheet_->valueLabel(i)), *sheet_);
+    EXPECT_FALSE(Gdk::Rectangle(bubble).intersects(label))
+        << "bubble y " << bubble.get_y() << " h " << bubble.get_height() << ", label y " << label.get_y()
+        << " h " << label.get_height();
+    EXPECT_FALSE(Gdk::Rectangle(bubble).intersects(value));
+
+    const Gdk::Rectangle text = slider.bubbleTextArea();
+    const Gdk::Rectangle inner = slider.bubbleArea();
+    EXPECT_GE(text.get_x(), inner.get_x());
+    EXPECT_GE(text.get_y(), inner.get_y());
+    EXPECT_LE(text.get_x() + text.get_width(), inner.get_x() + inner.get_width());
+    EXPECT_LE(text.get_y() + text.get_height(), inner.get_y() + inner.get_height());
+
+    pointer.release(slider, knobX, knobY);
+    EXPECT_TRUE(slider.has_focus()) << "the slider keeps the keyboard after the click";
+    EXPECT_FALSE(slider.bubbleShown()) << "gone once let go";
+  }
+}
+
+}  // namespace
+}  // namespace melliwax
