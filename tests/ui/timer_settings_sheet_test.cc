@@ -10,6 +10,8 @@
 #include "widgets/modal_layer.h"
 #include "widgets/modal_sheet.h"
 #include "widgets/overlay_host.h"
+#include "widgets/timer_stylesheet.h"
+#include "widgets/widget_snapshot.h"
 
 namespace melliwax {
 namespace {
@@ -23,6 +25,16 @@ Garden garden(const std::string& id, const std::string& name, bool isDefault) {
   garden.name = name;
   garden.isDefault = isDefault;
   return garden;
+}
+
+// Whether anything is drawn in `row` of a picture outside the columns [from, to).
+bool drawnBeside(const Cairo::RefPtr<Cairo::ImageSurface>& picture, int row, int from, int to) {
+  const auto* pixels =
+      reinterpret_cast<const std::uint32_t*>(picture->get_data() + row * picture->get_stride());
+  for (int x = 0; x < picture->get_width(); ++x) {
+    if ((x < from || x >= to) && (pixels[x] >> 24) != 0) return true;
+  }
+  return false;
 }
 
 // A widget's area in `ancestor`'s coordinates.
@@ -40,6 +52,8 @@ Gdk::Rectangle areaIn(Gtk::Widget& widget, Gtk::Widget& ancestor) {
 class TimerSettingsSheetTest : public ::testing::Test {
  protected:
   TimerSettingsSheetTest() {
+    // The timer page installs its rules for the sheet it opens.
+    installTimerStylesheet();
     auto content = std::make_unique<TimerSettingsSheet>(
         TimerValues{25, 5, 15, 4},
         std::vector<Garden>{garden("g1", "My Garden", true), garden("g2", "Thesis", false)}, "g1", false,
@@ -126,12 +140,16 @@ TEST_F(TimerSettingsSheetTest, TheValueBubbleStaysClearOfTheRowsTextsHoldsItsTex
         << " h " << label.get_height();
     EXPECT_FALSE(Gdk::Rectangle(bubble).intersects(value));
 
+    // The sheet's content has no background of its own: beside the bubble, at its height,
+    // nothing is drawn, so no text runs out of it.
+    const auto picture = snapshotWidget(*sheet_, 1.0);
+    picture->flush();
+    for (int y = bubble.get_y(); y < bubble.get_y() + bubble.get_height(); ++y) {
+      ASSERT_FALSE(drawnBeside(picture, y, bubble.get_x(), bubble.get_x() + bubble.get_width()))
+          << "something drawn beside the bubble at y " << y;
+    }
     const Gdk::Rectangle text = slider.bubbleTextArea();
-    const Gdk::Rectangle inner = slider.bubbleArea();
-    EXPECT_GE(text.get_x(), inner.get_x());
-    EXPECT_GE(text.get_y(), inner.get_y());
-    EXPECT_LE(text.get_x() + text.get_width(), inner.get_x() + inner.get_width());
-    EXPECT_LE(text.get_y() + text.get_height(), inner.get_y() + inner.get_height());
+    EXPECT_TRUE(Gdk::Rectangle(text).join(slider.bubbleArea()) == slider.bubbleArea()) << "the text box fits";
 
     pointer.release(slider, knobX, knobY);
     EXPECT_TRUE(slider.has_focus()) << "the slider keeps the keyboard after the click";
