@@ -150,6 +150,8 @@ void TimerSettingsSheet::buildSettingRow(std::size_t index) {
 
 void TimerSettingsSheet::buildAutoBreakRow() {
   autoBreakRow_.get_style_context()->add_class("timer-auto-break-row");
+  // An event box takes no margin from the stylesheet; the same gap as between the rows above.
+  autoBreakRow_.set_margin_top(18);
   autoBreakRow_.setActive(autoBreak_);
   autoBreakRow_.signalToggled().connect([this](bool active) {
     autoBreak_ = active;
