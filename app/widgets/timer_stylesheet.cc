@@ -62,7 +62,6 @@ button.timer-restore-button { color: @primary; padding: 8px; }
 button.timer-restore-button:hover { background-color: alpha(@primary, 0.10); color: @primary; }
 .timer-setting-row { margin-top: 18px; }
 .timer-setting-row label.timer-setting-value { color: @primary; font-feature-settings: "tnum"; }
-.timer-setting-row scale { padding-left: 0; padding-right: 0; }
 )css";
 
 std::string paletteRules(bool dark) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include "scoped_language.h"
 #include "ui_events.h"
 #include "widgets/modal_layer.h"
 #include "widgets/modal_sheet.h"
@@ -49,7 +50,8 @@ Gdk::Rectangle areaIn(Gtk::Widget& widget, Gtk::Widget& ancestor) {
   return areaIn(widget, ancestor, {0, 0, widget.get_allocated_width(), widget.get_allocated_height()});
 }
 
-class TimerSettingsSheetTest : public ::testing::Test {
+// In English and in Chinese, whose texts are wider.
+class TimerSettingsSheetTest : public ::testing::TestWithParam<AppLanguage> {
  protected:
   TimerSettingsSheetTest() {
     // The timer page installs its rules for the sheet it opens.
@@ -76,6 +78,7 @@ class TimerSettingsSheetTest : public ::testing::Test {
                          track.get_y() + track.get_height() / 2.0, GDK_SCROLL_DOWN);
   }
 
+  testing::ScopedLanguage language_{GetParam()};
   Gtk::Window window_;
   Gtk::Box page_;
   OverlayHost host_{page_};
@@ -84,7 +87,7 @@ class TimerSettingsSheetTest : public ::testing::Test {
   std::vector<TimerValues> saved_;
 };
 
-TEST_F(TimerSettingsSheetTest, TheWheelScrollsTheSheetPastSlidersAndMovesOnlyTheOneWithTheKeyboard) {
+TEST_P(TimerSettingsSheetTest, TheWheelScrollsTheSheetPastSlidersAndMovesOnlyTheOneWithTheKeyboard) {
   ASSERT_NE(scroller_, nullptr);
   ASSERT_GT(scroller_->get_vadjustment()->get_upper(), scroller_->get_vadjustment()->get_page_size())
       << "the sheet is taller than the window";
@@ -112,7 +115,7 @@ TEST_F(TimerSettingsSheetTest, TheWheelScrollsTheSheetPastSlidersAndMovesOnlyThe
   EXPECT_EQ(scrolled(), before);
 }
 
-TEST_F(TimerSettingsSheetTest, TheValueBubbleStaysClearOfTheRowsTextsHoldsItsTextAndGoesOnRelease) {
+TEST_P(TimerSettingsSheetTest, TheValueBubbleStaysClearOfTheRowsTextsHoldsItsTextAndGoesOnRelease) {
   testing::activateWindow(window_);
   testing::Pointer pointer;
   for (std::size_t i = 0; i < kTimerSettingCount; ++i) {
@@ -148,14 +151,25 @@ TEST_F(TimerSettingsSheetTest, TheValueBubbleStaysClearOfTheRowsTextsHoldsItsTex
       ASSERT_FALSE(drawnBeside(picture, y, bubble.get_x(), bubble.get_x() + bubble.get_width()))
           << "something drawn beside the bubble at y " << y;
     }
+    // The text's box lies inside the bubble with room on every side.
     const Gdk::Rectangle text = slider.bubbleTextArea();
-    EXPECT_TRUE(Gdk::Rectangle(text).join(slider.bubbleArea()) == slider.bubbleArea()) << "the text box fits";
+    const Gdk::Rectangle outer = slider.bubbleArea();
+    EXPECT_GT(text.get_x(), outer.get_x());
+    EXPECT_GT(text.get_y(), outer.get_y());
+    EXPECT_LT(text.get_x() + text.get_width(), outer.get_x() + outer.get_width());
+    EXPECT_LT(text.get_y() + text.get_height(), outer.get_y() + outer.get_height());
 
     pointer.release(slider, knobX, knobY);
     EXPECT_TRUE(slider.has_focus()) << "the slider keeps the keyboard after the click";
     EXPECT_FALSE(slider.bubbleShown()) << "gone once let go";
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Languages, TimerSettingsSheetTest,
+                         ::testing::Values(AppLanguage::english, AppLanguage::chinese),
+                         [](const ::testing::TestParamInfo<AppLanguage>& info) {
+                           return std::string(info.param == AppLanguage::chinese ? "Chinese" : "English");
+                         });
 
 }  // namespace
 }  // namespace melliwax
