@@ -134,6 +134,7 @@ TEST_P(TimerSettingsSheetTest, TheValueBubbleStaysClearOfTheRowsTextsHoldsItsTex
     const double knobY = track.get_y() + track.get_height() / 2.0;
     pointer.press(slider, knobX, knobY);
     ASSERT_TRUE(slider.bubbleShown());
+    if (i > 0) EXPECT_FALSE(sheet_->slider(i - 1).bubbleShown()) << "the previous slider lost the keyboard";
 
     const Gdk::Rectangle bubble = areaIn(slider, *sheet_, slider.bubbleArea());
     const Gdk::Rectangle label = areaIn(const_cast<Gtk::Label&>(sheet_->label(i)), *sheet_);
@@ -162,6 +163,12 @@ TEST_P(TimerSettingsSheetTest, TheValueBubbleStaysClearOfTheRowsTextsHoldsItsTex
     pointer.release(slider, knobX, knobY);
     EXPECT_TRUE(slider.has_focus()) << "the slider keeps the keyboard after the click";
     EXPECT_FALSE(slider.bubbleShown()) << "gone once let go";
+
+    // Worked from the keyboard it shows again, until the keyboard moves on.
+    const int before = slider.value();
+    testing::sendKey(slider, GDK_KEY_Right);
+    EXPECT_EQ(slider.value(), before + 1);
+    EXPECT_TRUE(slider.bubbleShown());
   }
 }
 
