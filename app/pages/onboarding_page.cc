@@ -9,8 +9,6 @@ namespace melliwax {
 
 namespace {
 
-constexpr int kMaxColumnWidth = 420;
-
 std::string minutesLabel(int minutes) { return std::to_string(minutes) + tr(" min", " 分钟"); }
 
 }  // namespace
@@ -37,7 +35,6 @@ void OnboardingPage::build() {
   column_.set_margin_bottom(20);
   column_.set_margin_start(20);
   column_.set_margin_end(20);
-  column_.set_size_request(kMaxColumnWidth, -1);
 
   picture_.set_halign(Gtk::ALIGN_CENTER);
   picture_.set_margin_bottom(24);
@@ -66,6 +63,7 @@ void OnboardingPage::build() {
   options_.set_homogeneous(true);
   for (auto* option : {&option15_, &option25_}) {
     option->get_style_context()->add_class("duration-option");
+    option->set_size_request(-1, kControlHeight);
     options_.pack_start(*option, Gtk::PACK_EXPAND_WIDGET);
   }
   option15_.signal_clicked().connect([this] { select(15); });
@@ -75,6 +73,7 @@ void OnboardingPage::build() {
 
   start_.get_style_context()->add_class("filled");
   start_.get_style_context()->add_class("onboarding-start");
+  start_.set_size_request(-1, kControlHeight);
   start_.signal_clicked().connect([this] { start(); });
   column_.pack_start(start_, Gtk::PACK_SHRINK);
 

@@ -12,6 +12,7 @@
 #include "services/onboarding_store.h"
 #include "services/timer_settings_store.h"
 #include "utils/observable.h"
+#include "widgets/fixed_width_column.h"
 #include "widgets/svg_picture.h"
 
 namespace melliwax {
@@ -37,6 +38,12 @@ class OnboardingPage : public Gtk::ScrolledWindow {
 
   Gtk::Button& optionButton(int minutes) { return minutes == 15 ? option15_ : option25_; }
   Gtk::Button& startButton() { return start_; }
+  Gtk::Widget& column() { return column_; }
+
+  // The column's width where the window leaves room for it, and the height of the tiles and of
+  // the start button.
+  static constexpr int kColumnWidth = 420;
+  static constexpr int kControlHeight = 52;
 
  private:
   void build();
@@ -50,7 +57,7 @@ class OnboardingPage : public Gtk::ScrolledWindow {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   ConnectionSet connections_;
 
-  Gtk::Box column_{Gtk::ORIENTATION_VERTICAL, 0};
+  FixedWidthColumn column_{kColumnWidth};
   SvgPictureView picture_{"icons/pomodo_default.svg", 160, 160};
   Gtk::Label title_;
   Gtk::Label text_;

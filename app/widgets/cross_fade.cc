@@ -1,5 +1,6 @@
 #include "widgets/cross_fade.h"
 
+#include "widgets/animations_enabled.h"
 #include "widgets/widget_snapshot.h"
 
 namespace melliwax {
@@ -19,7 +20,8 @@ CrossFade::CrossFade(Gtk::Widget& content) : content_(content) {
 }
 
 void CrossFade::capture(std::chrono::milliseconds duration) {
-  if (!content_.get_mapped() || content_.get_allocated_width() <= 1 || content_.get_allocated_height() <= 1) {
+  if (!content_.get_mapped() || content_.get_allocated_width() <= 1 || content_.get_allocated_height() <= 1 ||
+      !animationsEnabled(*this)) {
     return;
   }
   // A switch during a fade starts from what is on screen now, the old picture included.

@@ -17,7 +17,8 @@ class CrossFade : public Gtk::Overlay {
   // `content` stays owned by the caller and must outlive the cross-fade's use of it.
   explicit CrossFade(Gtk::Widget& content);
 
-  // Call just before the look changes. Does nothing while the content is not on screen.
+  // Call just before the look changes. Does nothing while the content is not on screen or the
+  // desktop has animations turned off.
   void capture(std::chrono::milliseconds duration);
   bool fading() const { return cover_.get_visible(); }
 

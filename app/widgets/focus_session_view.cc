@@ -1,6 +1,7 @@
 #include "widgets/focus_session_view.h"
 
 #include "l10n/app_localizations.h"
+#include "widgets/animations_enabled.h"
 #include "widgets/focus_palette.h"
 #include "widgets/focus_stylesheet.h"
 #include "widgets/svg_picture.h"
@@ -39,10 +40,11 @@ WorkingBee::WorkingBee(TimerFactory& timers)
 }
 
 void WorkingBee::setFlapping(bool flapping) {
-  if (flapping == this->flapping()) return;
-  if (flapping) {
-    // The animation starts at 0: wings up for the first half of each two-second period.
-    firstHalf_ = true;
+  if (flapping == flapping_) return;
+  flapping_ = flapping;
+  // The animation starts at 0: wings up for the first half of each two-second period.
+  firstHalf_ = true;
+  if (flapping && animationsEnabled(*this)) {
     flapTimer_ = timers_.periodic(halfPeriod, [this] {
       firstHalf_ = !firstHalf_;
       queue_draw();

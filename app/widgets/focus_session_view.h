@@ -40,7 +40,8 @@ struct FocusViewActions {
   std::function<void()> sound;
 };
 
-// The working bee: its wings up and down in turn, one second each, while it flaps.
+// The working bee: its wings up and down in turn, one second each, while it flaps. With the
+// desktop's animations off it holds the first picture (wings up) instead.
 class WorkingBee : public Gtk::DrawingArea {
  public:
   static constexpr int side = 160;
@@ -49,7 +50,8 @@ class WorkingBee : public Gtk::DrawingArea {
   explicit WorkingBee(TimerFactory& timers);
 
   void setFlapping(bool flapping);
-  bool flapping() const { return flapTimer_ != nullptr; }
+  bool flapping() const { return flapping_; }
+  bool wingsMoving() const { return flapTimer_ != nullptr; }
   // The picture on show: "icons/working.svg" or "icons/working_pause.svg".
   const std::string& asset() const;
 
@@ -61,6 +63,7 @@ class WorkingBee : public Gtk::DrawingArea {
   std::shared_ptr<const SvgPicture> wingsUp_;
   std::shared_ptr<const SvgPicture> wingsDown_;
   std::unique_ptr<Timer> flapTimer_;
+  bool flapping_ = false;
   bool firstHalf_ = false;
 };
 

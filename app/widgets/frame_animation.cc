@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "widgets/animations_enabled.h"
+
 namespace melliwax {
 
 double easeOutCubic(double t) {
@@ -19,7 +21,7 @@ void FrameAnimation::start(std::chrono::milliseconds duration, Curve curve,
   onFrame_ = std::move(onFrame);
   onDone_ = std::move(onDone);
   startUs_ = -1;
-  if (!widget_.get_realized() || duration.count() <= 0) {
+  if (!widget_.get_realized() || duration.count() <= 0 || !animationsEnabled(widget_)) {
     finish();
     return;
   }
@@ -39,7 +41,8 @@ gboolean FrameAnimation::tick(GtkWidget*, GdkFrameClock* clock, gpointer data) {
   if (self->startUs_ < 0) self->startUs_ = now;
   const double t =
       std::clamp(static_cast<double>(now - self->startUs_) / (1000.0 * self->duration_.count()), 0.0, 1.0);
-  if (t >= 1.0) {
+  // Animations turned off on the desktop meanwhile: the rest happens at once.
+  if (t >= 1.0 || !animationsEnabled(self->widget_)) {
     self->tickId_ = 0;
     self->finish();
     return G_SOURCE_REMOVE;

@@ -12,7 +12,7 @@ double easeInCubic(double t);
 
 // Runs a time-based animation on a widget's frame clock: every frame gets the eased progress
 // in 0..1, and the last frame is always exactly 1. A widget that is not realized has no frame
-// clock; the animation then jumps to its end at once.
+// clock, and the desktop may turn animations off; the animation then jumps to its end at once.
 class FrameAnimation {
  public:
   using Curve = double (*)(double);

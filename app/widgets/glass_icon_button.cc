@@ -22,11 +22,18 @@ constexpr std::uint32_t iconColor = 0xFFFFFEFC;
 GlassIconButton::GlassIconButton(char32_t icon, const std::string& accessibleName,
                                  std::function<void()> action)
     : icon_(icon), action_(std::move(action)) {
-  set_size_request(side, side);
   set_relief(Gtk::RELIEF_NONE);
   set_app_paintable(true);
   get_style_context()->add_class("glass-icon-button");
   setAccessibleName(*this, accessibleName);
+}
+
+void GlassIconButton::get_preferred_width_vfunc(int& minimum, int& natural) const {
+  minimum = natural = side;
+}
+
+void GlassIconButton::get_preferred_height_vfunc(int& minimum, int& natural) const {
+  minimum = natural = side;
 }
 
 void GlassIconButton::setIcon(char32_t icon) {

@@ -9,7 +9,8 @@ namespace melliwax {
 
 // A 46 x 46 round translucent icon button for the full-screen focus and break views: it shows a
 // blurred copy of what is drawn behind it (its parent, or the backdrop set), a white 12 % fill, a
-// white 28 % rim and the icon. A click gives a light haptic tap, then runs the action.
+// white 28 % rim and the icon. A click gives a light haptic tap, then runs the action. It draws
+// all of itself, so it is the circle's size whatever padding the stylesheet gives buttons.
 class GlassIconButton : public Gtk::Button {
  public:
   static constexpr int side = 46;
@@ -25,6 +26,8 @@ class GlassIconButton : public Gtk::Button {
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
   void on_clicked() override;
+  void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+  void get_preferred_height_vfunc(int& minimum, int& natural) const override;
 
  private:
   void drawBackdrop(const Cairo::RefPtr<Cairo::Context>& cr);

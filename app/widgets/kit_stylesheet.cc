@@ -171,8 +171,10 @@ scale.kit-slider slider {
   margin: -14px -4px;
   box-shadow: none;
 }
-/* The value bubble, drawn by the slider above its track without taking room. Its bottom margin
-   is its distance from the top of the track: the knob rises 14px above it. */
+/* The value bubble, drawn by the slider in the room it keeps above its track. Its bottom margin
+   is its distance from the top of the track: the knob rises 14px above it. The bubble is styled
+   as the slider's own node with this class added, so a screen's rules for its sliders (padding,
+   font) reach the bubble too: screens leave kit sliders' padding alone. */
 scale.kit-slider.kit-slider-bubble {
   background-color: @inverse_surface;
   color: @on_inverse_surface;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "widgets/animations_enabled.h"
 #include "widgets/kit_error.h"
 #include "widgets/widget_snapshot.h"
 #include "widgets/widget_tree.h"
@@ -77,7 +78,7 @@ void Navigator::show(std::unique_ptr<Entry> entry, std::unique_ptr<Entry> leavin
   const PageTransition transition = entry->transition;
   entries_.push_back(std::move(entry));
   leaving_ = std::move(leaving);
-  if (transition.animated() && get_mapped()) {
+  if (transition.animated() && get_mapped() && animationsEnabled(*this)) {
     picture_ = pictureOf(host);
     host.set_child_visible(false);
     entering_ = &host;
@@ -115,7 +116,7 @@ bool Navigator::pop(std::any result) {
   entries_.pop_back();
   entries_.back()->host->set_child_visible(true);
   const PageTransition transition = entry->transition;
-  if (transition.animated() && get_mapped() && entry->host->get_mapped()) {
+  if (transition.animated() && get_mapped() && entry->host->get_mapped() && animationsEnabled(*this)) {
     picture_ = pictureOf(*entry->host);
     activeTransition_ = transition;
     value_ = 1;

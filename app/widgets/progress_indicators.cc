@@ -1,9 +1,12 @@
 #include "widgets/progress_indicators.h"
 
+#include <gtkmm/settings.h>
+
 #include <algorithm>
 #include <cmath>
 
 #include "theme/theme_state.h"
+#include "widgets/animations_enabled.h"
 
 namespace melliwax {
 
@@ -26,6 +29,8 @@ void roundedBar(const Cairo::RefPtr<Cairo::Context>& cr, double x, double width,
 
 ProgressIndicator::ProgressIndicator() {
   themeChanged_ = signalThemeChanged().connect([this] { queue_draw(); });
+  animationsChanged_ =
+      get_settings()->property_gtk_enable_animations().signal_changed().connect([this] { updateTicking(); });
   signal_map().connect([this] { updateTicking(); });
   signal_unmap().connect([this] {
     if (tickId_ != 0) gtk_widget_remove_tick_callback(GTK_WIDGET(gobj()), tickId_);
@@ -33,7 +38,10 @@ ProgressIndicator::ProgressIndicator() {
   });
 }
 
-ProgressIndicator::~ProgressIndicator() { themeChanged_.disconnect(); }
+ProgressIndicator::~ProgressIndicator() {
+  themeChanged_.disconnect();
+  animationsChanged_.disconnect();
+}
 
 void ProgressIndicator::setValue(std::optional<double> value) {
   if (value) value = std::clamp(*value, 0.0, 1.0);
@@ -52,7 +60,7 @@ std::uint32_t ProgressIndicator::color() const { return color_ ? *color_ : activ
 std::uint32_t ProgressIndicator::trackColor() const { return activeColorScheme().surfaceContainerHighest; }
 
 void ProgressIndicator::updateTicking() {
-  const bool wanted = !value_ && get_mapped();
+  const bool wanted = !value_ && get_mapped() && animationsEnabled(*this);
   if (wanted && tickId_ == 0) {
     startUs_ = -1;
     tickId_ = gtk_widget_add_tick_callback(GTK_WIDGET(gobj()), &ProgressIndicator::tick, this, nullptr);

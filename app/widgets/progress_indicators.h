@@ -17,6 +17,9 @@ class ProgressIndicator : public Gtk::DrawingArea {
   std::optional<double> value() const { return value_; }
   // ARGB; none follows the theme.
   void setColor(std::optional<std::uint32_t> argb);
+  // The endless variant moves while shown, unless the desktop has animations turned off; it then
+  // stands still at its first frame.
+  bool spinning() const { return tickId_ != 0; }
 
  protected:
   ProgressIndicator();
@@ -36,6 +39,7 @@ class ProgressIndicator : public Gtk::DrawingArea {
   gint64 startUs_ = -1;
   double phase_ = 0;
   sigc::connection themeChanged_;
+  sigc::connection animationsChanged_;
 };
 
 class ProgressRing : public ProgressIndicator {

@@ -27,14 +27,16 @@ std::string shellStylesheet(bool dark) {
          "button.sidebar-item.selected label { font-weight: bold; }\n"
          ".page-placeholder { color: @on_surface_variant; }\n"
          ".onboarding-title { font-weight: bold; }\n"
-         "button.duration-option { min-height: 52px; border-radius: 14px; padding: 0 12px;"
+         // The tiles and the start button get their height from the page; the generic button
+         // padding and minimum size would add to it.
+         "button.duration-option { min-height: 0; min-width: 0; border-radius: 14px; padding: 0 12px;"
          " background-color: @surface_container_low; border: 1px solid @outline_variant; color: @on_surface; "
          "}\n"
          "button.duration-option.selected { background-color: " +
          highlight + "; border: 2px solid " + accent + "; color: " + accent +
          "; }\n"
          "button.duration-option label { font-weight: bold; color: inherit; }\n"
-         "button.onboarding-start { min-height: 52px; border-radius: 26px; }\n";
+         "button.onboarding-start { min-height: 0; min-width: 0; padding: 0 24px; border-radius: 999px; }\n";
 }
 
 void installShellStylesheet() {

@@ -122,8 +122,9 @@ void TimerSettingsSheet::buildSettingRow(std::size_t index) {
 
   auto* heading = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
   const std::string label = timerSettingLabel(setting);
-  heading->pack_start(*makeLabel(label, "body-large"), true, true);
   Row& row = rows_[index];
+  row.label = makeLabel(label, "body-large");
+  heading->pack_start(*row.label, true, true);
   row.value = makeLabel({}, "label-large");
   row.value->get_style_context()->add_class("timer-setting-value");
   heading->pack_end(*row.value, false, false);
@@ -149,6 +150,8 @@ void TimerSettingsSheet::buildSettingRow(std::size_t index) {
 
 void TimerSettingsSheet::buildAutoBreakRow() {
   autoBreakRow_.get_style_context()->add_class("timer-auto-break-row");
+  // An event box takes no margin from the stylesheet; the same gap as between the rows above.
+  autoBreakRow_.set_margin_top(18);
   autoBreakRow_.setActive(autoBreak_);
   autoBreakRow_.signalToggled().connect([this](bool active) {
     autoBreak_ = active;

@@ -62,12 +62,14 @@ class TimerSettingsSheet : public Gtk::Box {
   // The controls, for keyboard focus and tests. gardenDropDown is null without gardens.
   IconDropDown* gardenDropDown() { return gardenDropDown_; }
   ValueSlider& slider(std::size_t index) { return *rows_[index].slider; }
+  const Gtk::Label& label(std::size_t index) const { return *rows_[index].label; }
   const Gtk::Label& valueLabel(std::size_t index) const { return *rows_[index].value; }
   Gtk::Button& restoreButton() { return restoreButton_; }
   SwitchRow& autoBreakRow() { return autoBreakRow_; }
 
  private:
   struct Row {
+    Gtk::Label* label = nullptr;
     Gtk::Label* value = nullptr;
     ValueSlider* slider = nullptr;
   };

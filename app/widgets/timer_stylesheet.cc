@@ -60,10 +60,8 @@ button.timer-start-button label { font-size: 17px; font-weight: 700; }
 .timer-settings-sheet button.timer-garden-drop-down { margin-bottom: 4px; }
 button.timer-restore-button { color: @primary; padding: 8px; }
 button.timer-restore-button:hover { background-color: alpha(@primary, 0.10); color: @primary; }
-.timer-setting-row { margin-top: 10px; }
+.timer-setting-row { margin-top: 18px; }
 .timer-setting-row label.timer-setting-value { color: @primary; font-feature-settings: "tnum"; }
-.timer-setting-row scale { padding-left: 0; padding-right: 0; }
-.timer-auto-break-row { margin-top: 14px; }
 )css";
 
 std::string paletteRules(bool dark) {

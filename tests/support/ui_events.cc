@@ -124,6 +124,27 @@ void Pointer::drag(Gtk::Widget& widget, double fromX, double fromY, double toX, 
   release(widget, toX, toY);
 }
 
+void scrollWheel(Gtk::Widget& widget, double x, double y, GdkScrollDirection direction) {
+  Gtk::Widget* toplevel = widget.get_toplevel();
+  int tx = 0;
+  int ty = 0;
+  widget.translate_coordinates(*toplevel, static_cast<int>(x), static_cast<int>(y), tx, ty);
+  double wx = tx;
+  double wy = ty;
+  GdkWindow* target = windowAt(toplevel->get_window()->gobj(), wx, wy);
+  GdkEvent* event = gdk_event_new(GDK_SCROLL);
+  event->scroll.window = GDK_WINDOW(g_object_ref(target));
+  event->scroll.x = wx;
+  event->scroll.y = wy;
+  event->scroll.direction = direction;
+  event->scroll.time = GDK_CURRENT_TIME;
+  gdk_event_set_device(event,
+                       gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(target))));
+  gtk_main_do_event(event);
+  gdk_event_free(event);
+  while (gtk_events_pending()) gtk_main_iteration_do(false);
+}
+
 void sendKey(Gtk::Widget& widget, guint keyval, GdkModifierType state) {
   GdkWindow* window = widget.get_toplevel()->get_window()->gobj();
   GdkDisplay* display = gdk_window_get_display(window);

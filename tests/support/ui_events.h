@@ -35,6 +35,10 @@ class Pointer {
   guint32 time_ = 1000;
 };
 
+// One notch of the mouse wheel over (x, y) in `widget`'s coordinates, sent to the innermost window
+// there as the X server would.
+void scrollWheel(Gtk::Widget& widget, double x, double y, GdkScrollDirection direction);
+
 // A key press and release sent to the window of `widget`, with the hardware keycode that key
 // bindings (a slider's arrow keys, a button's Return) are looked up by and the modifiers in `state`.
 void sendKey(Gtk::Widget& widget, guint keyval, GdkModifierType state = static_cast<GdkModifierType>(0));

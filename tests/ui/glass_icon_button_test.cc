@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ui_events.h"
 #include "widgets/app_icons.h"
 
 namespace melliwax {
@@ -56,10 +57,32 @@ class GlassIconButtonTest : public ::testing::Test {
 };
 
 TEST_F(GlassIconButtonTest, ClickGivesTheHapticTapThenRunsTheAction) {
-  EXPECT_EQ(button.get_allocated_width(), GlassIconButton::side);
   EXPECT_EQ(button.get_accessible()->get_name(), "Pause");
   button.clicked();
   EXPECT_EQ(events, (std::vector<std::string>{"haptic", "action"}));
+}
+
+// Under the program's stylesheet, whose buttons have padding and a minimum width: the button is
+// the circle's square, so one placed 16 from a corner draws its circle 16 from the edges.
+TEST_F(GlassIconButtonTest, IsTheCirclesSizeAndSitsWhereItIsPlaced) {
+  EXPECT_EQ(button.get_allocated_width(), GlassIconButton::side);
+  EXPECT_EQ(button.get_allocated_height(), GlassIconButton::side);
+
+  GlassIconButton corner(AppIcons::volumeOff, "Sound", [] {});
+  corner.set_halign(Gtk::ALIGN_END);
+  corner.set_valign(Gtk::ALIGN_START);
+  corner.set_margin_top(16);
+  corner.set_margin_end(16);
+  overlay.add_overlay(corner);
+  corner.show();
+  ASSERT_TRUE(testing::runUntil([&] { return corner.get_allocated_width() > 1; }));
+  int x = 0;
+  int y = 0;
+  corner.translate_coordinates(overlay, 0, 0, x, y);
+  EXPECT_EQ(corner.get_allocated_width(), GlassIconButton::side);
+  EXPECT_EQ(corner.get_allocated_height(), GlassIconButton::side);
+  EXPECT_EQ(overlay.get_allocated_width() - (x + corner.get_allocated_width()), 16);
+  EXPECT_EQ(y, 16);
 }
 
 TEST_F(GlassIconButtonTest, ShowsABlurredBackdropInsideTheCircleOnly) {

@@ -294,7 +294,7 @@ TEST(IconDropDownTest, TheMenuOpensAlignedWithTheFieldsEdgesInBothThemes) {
   }
 }
 
-TEST(ValueSliderTest, TheBubbleTakesNoRoomAndShowsAboveTheTrackWhileFocused) {
+TEST(ValueSliderTest, TheBubbleShowsAboveTheTrackInTheRoomKeptForItWhileFocused) {
   AppTheme::apply(false);
   auto minutes = [](int value) { return std::to_string(value) + " min"; };
   Gtk::Box column(Gtk::ORIENTATION_VERTICAL);
@@ -314,9 +314,10 @@ TEST(ValueSliderTest, TheBubbleTakesNoRoomAndShowsAboveTheTrackWhileFocused) {
   testing::showInWindow(window, column);
   testing::activateWindow(window);
   EXPECT_EQ(slider.get_allocated_height(), bare.get_allocated_height());
+  EXPECT_GT(slider.get_margin_top(), 0);
   EXPECT_EQ(slider.get_allocation().get_y(),
-            heading.get_allocation().get_y() + heading.get_allocated_height())
-      << "no gap between the slider and what lies above it";
+            heading.get_allocation().get_y() + heading.get_allocated_height() + slider.get_margin_top())
+      << "the room kept for the bubble lies between the slider and what is above it";
 
   const std::uint32_t bubbleColor = activeColorScheme().inverseSurface;
   auto bubbleColorAt = [&](const Gdk::Rectangle& area) {
@@ -338,6 +339,7 @@ TEST(ValueSliderTest, TheBubbleTakesNoRoomAndShowsAboveTheTrackWhileFocused) {
     testing::pump(50);
     const Gdk::Rectangle area = slider.bubbleArea();
     EXPECT_LE(area.get_y() + area.get_height(), 0) << "above the slider's own area";
+    EXPECT_GE(area.get_y(), -slider.get_margin_top()) << "within the room kept for it";
     EXPECT_GE(area.get_x(), 0);
     EXPECT_LE(area.get_x() + area.get_width(), slider.get_allocated_width());
     EXPECT_TRUE(bubbleColorAt(area));

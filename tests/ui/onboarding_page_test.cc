@@ -116,6 +116,53 @@ TEST_F(OnboardingPageTest, TabReachesEveryChoiceAndTheStartButton) {
   EXPECT_FALSE(testing::focusableWidgets(page_).empty());
 }
 
+// Sizes as the program draws them (the test programs run with its stylesheet), in all
+// languages, in the program's default window and in one narrower than the column.
+TEST_F(OnboardingPageTest, TheColumnAndItsControlsHaveTheirSizesUnderTheProgramsStylesheet) {
+  struct Case {
+    AppLanguage language;
+    int windowWidth;
+  };
+  for (const Case& c : {Case{AppLanguage::english, 800}, Case{AppLanguage::chinese, 800},
+                        Case{AppLanguage::english, 400}, Case{AppLanguage::chinese, 400}}) {
+    SCOPED_TRACE(std::string(c.language == AppLanguage::chinese ? "zh" : "en") + " in " +
+                 std::to_string(c.windowWidth));
+    AppLocalizations::setActive(c.language);
+    Gtk::Window window;
+    testing::showInWindow(window, page_, c.windowWidth, 600);
+    auto areaOf = [&](Gtk::Widget& widget) {
+      int x = 0;
+      int y = 0;
+      widget.translate_coordinates(page_, 0, 0, x, y);
+      return Gdk::Rectangle(x, y, widget.get_allocated_width(), widget.get_allocated_height());
+    };
+
+    const Gdk::Rectangle column = areaOf(page_.column());
+    const int pageWidth = page_.get_allocated_width();
+    EXPECT_EQ(column.get_width(), std::min(OnboardingPage::kColumnWidth, pageWidth - 40));
+    EXPECT_EQ(column.get_x(), (pageWidth - column.get_width()) / 2) << "centred";
+
+    const Gdk::Rectangle start = areaOf(page_.startButton());
+    EXPECT_EQ(start.get_height(), 52);
+    EXPECT_EQ(start.get_width(), column.get_width());
+    int radius = 0;
+    auto style = page_.startButton().get_style_context();
+    gtk_style_context_get(style->gobj(), static_cast<GtkStateFlags>(style->get_state()), "border-radius",
+                          &radius, nullptr);
+    EXPECT_GE(2 * radius, start.get_height()) << "fully rounded ends";
+
+    const Gdk::Rectangle tile15 = areaOf(page_.optionButton(15));
+    const Gdk::Rectangle tile25 = areaOf(page_.optionButton(25));
+    EXPECT_EQ(tile15.get_height(), 52) << "not selected";
+    EXPECT_EQ(tile25.get_height(), 52) << "selected, with its wider border";
+    EXPECT_EQ(tile15.get_width(), tile25.get_width());
+    EXPECT_EQ(tile25.get_x() - (tile15.get_x() + tile15.get_width()), 12);
+    EXPECT_EQ(tile15.get_x(), column.get_x());
+    window.remove();
+  }
+  AppLocalizations::setActive(AppLanguage::english);
+}
+
 TEST_F(OnboardingPageTest, AUserWithFlowersGetsNoStarterFlower) {
   const auto garden = gardens_.getAllGardens().front();
   Flower existing;

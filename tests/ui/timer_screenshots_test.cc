@@ -22,12 +22,14 @@
 #include "widgets/modal_layer.h"
 #include "widgets/overlay_host.h"
 #include "widgets/png_render.h"
+#include "widgets/timer_settings_sheet.h"
 #include "widgets/widget_snapshot.h"
 
 namespace melliwax {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::findDescendant;
 
 struct Shot {
   const char* name;
@@ -97,6 +99,23 @@ TEST_P(TimerScreenshotTest, PageWithTheSettingsSheetOpen) {
   const auto png = renderWidgetToPng(host, 2.0);
   ASSERT_GT(png.size(), 10000u);
   writeFile(std::string("timer_sheet_") + shot.name + ".png", png);
+
+  // The work length being dragged: the value bubble over the knob, clear of the row's label.
+  auto* sheet = findDescendant<TimerSettingsSheet>(*host.topModal());
+  ASSERT_NE(sheet, nullptr);
+  ValueSlider& slider = sheet->slider(0);
+  int knobStart = 0;
+  int knobEnd = 0;
+  slider.get_slider_range(knobStart, knobEnd);
+  const Gdk::Rectangle track = slider.get_range_rect();
+  testing::Pointer pointer;
+  const double knobX = (knobStart + knobEnd) / 2.0;
+  const double knobY = track.get_y() + track.get_height() / 2.0;
+  pointer.press(slider, knobX, knobY);
+  ASSERT_TRUE(slider.bubbleShown());
+  testing::pump(50);
+  writeFile(std::string("timer_sheet_drag_") + shot.name + ".png", renderWidgetToPng(host, 2.0));
+  pointer.release(slider, knobX, knobY);
 
   // The theme reached the page: its top corner is the scheme's surface under the scrim.
   const auto surface = snapshotWidget(host, 1.0);

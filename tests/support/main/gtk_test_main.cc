@@ -1,10 +1,15 @@
-// Entry point of the UI test programs: a private HOME, GTK and gtkmm set up, then the tests.
+// Entry point of the UI test programs: a private HOME, GTK and gtkmm set up with the program's
+// own look (bundled fonts, the light theme's stylesheet and the shell's rules, installed as the
+// program installs them), then the tests. Sizes measured here are the sizes users see.
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
 #include <cstdlib>
 
 #include "temp_dir.h"
+#include "theme/app_theme.h"
+#include "theme/font_loader.h"
+#include "widgets/shell_stylesheet.h"
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
@@ -17,5 +22,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   Gtk::Main::init_gtkmm_internals();
+  melliwax::loadAppFonts();
+  melliwax::AppTheme::apply(false);
+  melliwax::installShellStylesheet();
   return RUN_ALL_TESTS();
 }
