@@ -94,6 +94,9 @@ def send_keys(window_id, *keys):
 
 
 def send_ctrl_q(window_id):
+    # GTK takes the keys only in the window that has the keyboard; with two programs on one
+    # display that may be the other one's.
+    subprocess.run(["xdotool", "windowfocus", "--sync", _xid(window_id)], check=True)
     subprocess.run(["xdotool", "keydown", "--window", _xid(window_id), "ctrl+q"], check=True)
     # The release goes to the server, not the window, which may be gone by then. Left held, the
     # keys repeat into whichever window takes the keyboard next and quit that program too.
