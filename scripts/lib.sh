@@ -1,4 +1,4 @@
-# Shared set-up of run.sh and test.sh: Debian packages, configure, build.
+# Shared set-up of run.sh, test.sh and sanitize.sh: Debian packages, configure, build.
 # Sourced, not run.
 
 ROOT_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -33,11 +33,19 @@ ensure_packages() {
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# Configures a build folder the first time; later builds only rebuild what changed.
+# Arguments: the folder, then options for cmake.
+configure_once() {
+  local dir=$1
+  shift
+  if [ ! -f "$dir/build.ninja" ]; then
+    cmake -S "$ROOT_DIR" -B "$dir" -G Ninja "$@"
+  fi
+}
+
 # Configures (once) and builds incrementally, with ccache.
 build_project() {
-  if [ ! -f "$BUILD_DIR/build.ninja" ]; then
-    cmake -S "$ROOT_DIR" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
-  fi
+  configure_once "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
   cmake --build "$BUILD_DIR" --parallel "$(nproc)"
 }
 

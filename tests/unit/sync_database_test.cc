@@ -398,7 +398,14 @@ TEST(SyncDatabaseMisuse, IsRefusedWithADatabaseError) {
                DatabaseError);
   EXPECT_EQ(count(database, "gardens"), 0);
 
+  // A context kept past its transaction is refused. Listeners hear of the commit while the
+  // context still exists, so the one below can try it without touching a destroyed object.
   SqlExecutor* escaped = nullptr;
+  bool triedAfterCommit = false;
+  const auto subscription = database.onChange([&](const Tables&) {
+    triedAfterCommit = true;
+    EXPECT_THROW(escaped->execute("DELETE FROM gardens"), DatabaseError);
+  });
   database.writeTransaction([&](SqlExecutor& context) {
     escaped = &context;
     EXPECT_THROW(database.writeTransaction([](SqlExecutor&) {}), DatabaseError);
@@ -407,7 +414,7 @@ TEST(SyncDatabaseMisuse, IsRefusedWithADatabaseError) {
     EXPECT_EQ(count(database, "gardens"), 0);
     insertGarden(context, "inside", "y");
   });
-  EXPECT_THROW(escaped->execute("DELETE FROM gardens"), DatabaseError);
+  EXPECT_TRUE(triedAfterCommit);
   EXPECT_EQ(count(database, "gardens"), 1);
 }
 
