@@ -46,6 +46,10 @@ GtkWidget* showStartupErrorWindow(const StartupErrorMessage& message) {
   gtk_widget_set_can_focus(text, FALSE);
   gtk_label_set_xalign(GTK_LABEL(text), 0);
   gtk_label_set_max_width_chars(GTK_LABEL(text), 64);
+  // A wrapped label asks for the height it needs at its narrowest; without a width of its own
+  // that is many short lines, and the window opened with a wide empty band.
+  gtk_label_set_width_chars(GTK_LABEL(text), 56);
+  gtk_widget_set_valign(text, GTK_ALIGN_START);
 
   GtkWidget* quit = gtk_button_new_with_mnemonic(message.quitLabel.c_str());
   gtk_widget_set_halign(quit, GTK_ALIGN_END);
