@@ -10,5 +10,5 @@ out="$(realpath -m "${1:-$build/focus-screenshots}")"
 mkdir -p "$out"
 export MELLIWAX_SCREENSHOT_DIR="$out"
 export MELLIWAX_SCREENSHOT_RATIO="${2:-1}"
-"$root/scripts/test.sh" -R '^ui_focus_screenshots_test$'
+"$root/scripts/test.sh" -L screenshots -R '^ui_focus_screenshots_test$'
 ls "$out"
