@@ -12,15 +12,10 @@ import tempfile
 import time
 import unittest
 
-try:
-    import gi  # noqa: F401
-except ModuleNotFoundError:
-    # The accessibility bindings come with Debian's Python; another python3 first on PATH lacks them.
-    if sys.executable != "/usr/bin/python3" and os.path.exists("/usr/bin/python3"):
-        os.execv("/usr/bin/python3", ["/usr/bin/python3", *sys.argv])
-    raise
+from melliwax_e2e import Program, ensure_desktop_python, start_private_bus, start_private_display, wait_until  # noqa: E402
 
-from melliwax_e2e import Program, start_private_bus, start_private_display, wait_until  # noqa: E402
+ensure_desktop_python()
+
 
 if __name__ == "__main__":
     start_private_display()

@@ -10,6 +10,17 @@ import tempfile
 import time
 
 
+def ensure_desktop_python():
+    """The accessibility bindings come with Debian's Python: when another python3 stands first on
+    PATH and lacks them, the test runs again under Debian's."""
+    try:
+        import gi  # noqa: F401
+    except ModuleNotFoundError:
+        if sys.executable != "/usr/bin/python3" and os.path.exists("/usr/bin/python3"):
+            os.execv("/usr/bin/python3", ["/usr/bin/python3", *sys.argv])
+        raise
+
+
 def start_private_display():
     """Starts an X server of this test's own and points DISPLAY at it.
 
