@@ -507,7 +507,9 @@ TEST_F(FocusSessionEngineTest, ResumeAfterTheWallClockMovedShowsNoMoreThanThePla
     FocusSessionEngine e(inputs, x.services());
     e.firstFrameDrawn();
     EXPECT_EQ(e.display(), c.display);
-    if (c.pausedAgo) EXPECT_EQ(e.pauseRemainingDisplay(), c.pauseDisplay);
+    if (c.pausedAgo) {
+      EXPECT_EQ(e.pauseRemainingDisplay(), c.pauseDisplay);
+    }
     EXPECT_FALSE(e.exiting());
   }
 }
