@@ -1,5 +1,6 @@
-// The layers of app/ include only downwards: the kit (widgets) knows no page and no service,
-// utils know no widget and no GTK, records (models) know neither the database layer nor the
+// The layers of app/ include only downwards: the kit (widgets) knows no page, no service and
+// none of the screens at the top of app/ (the root, the onboarding gate, the navigation shell);
+// utils know no widget and no GTK; records (models) know neither the database layer nor the
 // screens. A forbidden include fails here with its file and line.
 #include <gtest/gtest.h>
 
@@ -21,6 +22,11 @@ struct LayerRule {
   const char* directory;               // below the source root
   std::vector<std::string> forbidden;  // prefixes of the included path, "..." and <...> alike
 };
+
+// Headers directly in app/ are the application's top: its entry point and screens.
+bool isAppRootHeader(const fs::path& root, const std::string& included) {
+  return included.find('/') == std::string::npos && fs::is_regular_file(root / "app" / included);
+}
 
 const std::vector<LayerRule>& layerRules() {
   static const std::vector<LayerRule> rules{
@@ -50,11 +56,13 @@ Scan scanLayers(const fs::path& root, const std::vector<LayerRule>& rules) {
         std::smatch match;
         if (!std::regex_search(line, match, include)) continue;
         const std::string included = match[1];
-        for (const std::string& prefix : rule.forbidden) {
-          if (included.starts_with(prefix)) {
-            scan.violations.push_back(fs::relative(entry.path(), root).string() + ":" +
-                                      std::to_string(number) + ": " + included);
-          }
+        const bool forbidden =
+            isAppRootHeader(root, included) ||
+            std::any_of(rule.forbidden.begin(), rule.forbidden.end(),
+                        [&included](const std::string& prefix) { return included.starts_with(prefix); });
+        if (forbidden) {
+          scan.violations.push_back(fs::relative(entry.path(), root).string() + ":" + std::to_string(number) +
+                                    ": " + included);
         }
       }
     }
@@ -90,13 +98,15 @@ TEST(LayeringTest, TheScanFindsEveryFormOfAForbiddenInclude) {
         "<services/x.h>\n");
   write("app/widgets/deep/part.cc", "#include \"utils/clock.h\"\n#include \"services/store.h\"\n");
   write("app/widgets/notes.txt", "#include \"pages/ignored.h\"\n");
+  write("app/app_shell.h", "#pragma once\n");
+  write("app/widgets/sidebar.cc", "#include \"app_shell.h\"\n#include \"build_config.h\"\n");
   write("app/utils/link.cc",
         "#include <glib.h>\n#include <gtkmm/widget.h>\n#include \"widgets/snackbar.h\"\n");
   write("app/models/garden.h", "#include \"models/db_row.h\"\n#include \"services/app_db.h\"\n");
 
   const Scan scan = scanLayers(root.path(), layerRules());
 
-  EXPECT_EQ(scan.files, 4);
+  EXPECT_EQ(scan.files, 5);
   std::vector<std::string> violations = scan.violations;
   std::sort(violations.begin(), violations.end());
   EXPECT_EQ(violations, (std::vector<std::string>{
@@ -106,6 +116,7 @@ TEST(LayeringTest, TheScanFindsEveryFormOfAForbiddenInclude) {
                             "app/widgets/button.h:3: pages/timer_page.h",
                             "app/widgets/button.h:4: services/x.h",
                             "app/widgets/deep/part.cc:2: services/store.h",
+                            "app/widgets/sidebar.cc:1: app_shell.h",
                         }));
 }
 
