@@ -99,7 +99,9 @@ TEST_P(TimerSettingsSheetTest, TheWheelScrollsTheSheetPastSlidersAndMovesOnlyThe
     const double before = scrolled();
     wheelOver(sheet_->slider(i));
     EXPECT_EQ(sheet_->values(), (TimerValues{25, 5, 15, 4}));
-    if (i == 0) EXPECT_GT(scrolled(), before) << "the wheel scrolls the sheet";
+    if (i == 0) {
+      EXPECT_GT(scrolled(), before) << "the wheel scrolls the sheet";
+    }
   }
   EXPECT_TRUE(saved_.empty()) << "nothing was saved";
 
@@ -134,7 +136,9 @@ TEST_P(TimerSettingsSheetTest, TheValueBubbleStaysClearOfTheRowsTextsHoldsItsTex
     const double knobY = track.get_y() + track.get_height() / 2.0;
     pointer.press(slider, knobX, knobY);
     ASSERT_TRUE(slider.bubbleShown());
-    if (i > 0) EXPECT_FALSE(sheet_->slider(i - 1).bubbleShown()) << "the previous slider lost the keyboard";
+    if (i > 0) {
+      EXPECT_FALSE(sheet_->slider(i - 1).bubbleShown()) << "the previous slider lost the keyboard";
+    }
 
     const Gdk::Rectangle bubble = areaIn(slider, *sheet_, slider.bubbleArea());
     const Gdk::Rectangle label = areaIn(const_cast<Gtk::Label&>(sheet_->label(i)), *sheet_);
