@@ -2,8 +2,8 @@
 
 #include <glibmm/main.h>
 
+#include "app_shell.h"
 #include "pages/onboarding_page.h"
-#include "widgets/app_shell.h"
 
 namespace melliwax {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "services/app_db.h"
+#include "models/db_row.h"
 #include "theme/garden_icons.h"
 #include "utils/local_day.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "services/app_db.h"
+#include "models/db_row.h"
 #include "utils/local_day.h"
 
 namespace melliwax {

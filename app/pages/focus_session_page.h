@@ -4,13 +4,13 @@
 
 #include <gtkmm/box.h>
 
+#include "pages/focus_sound_settings_sheet.h"
 #include "pages/window_lifecycle.h"
 #include "services/break_session_engine.h"
 #include "services/focus_session_engine.h"
 #include "services/focus_session_launch.h"
 #include "utils/observable.h"
 #include "widgets/focus_session_view.h"
-#include "widgets/focus_sound_settings_sheet.h"
 
 namespace melliwax {
 

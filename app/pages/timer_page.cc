@@ -1,13 +1,11 @@
 #include "pages/timer_page.h"
 
-#include <algorithm>
 #include <chrono>
 
 #include "l10n/app_localizations.h"
 #include "pages/focus_session_page.h"
 #include "services/daily_settings_store.h"
 #include "utils/local_day.h"
-#include "utils/stored_integer.h"
 #include "utils/unawaited.h"
 #include "widgets/modal_sheet.h"
 #include "widgets/timer_stylesheet.h"
@@ -20,22 +18,6 @@ namespace {
 constexpr int kPillWidth = 300;
 constexpr int kStartWidth = 240;
 constexpr int kStartHeight = 56;
-
-// A stored interval setting: its decimal value within range, the default when absent or
-// unparsable.
-int storedValue(const std::map<std::string, std::string>& stored, const TimerSetting& setting) {
-  long long value = setting.defaultValue;
-  if (const auto found = stored.find(setting.key); found != stored.end()) {
-    value = parseStoredInteger(found->second).value_or(setting.defaultValue);
-  }
-  return static_cast<int>(std::clamp<long long>(value, setting.minimum, setting.maximum));
-}
-
-std::optional<std::string> storedText(const std::map<std::string, std::string>& stored, const char* key) {
-  const auto found = stored.find(key);
-  if (found == stored.end() || found->second.empty()) return std::nullopt;
-  return found->second;
-}
 
 std::string twoDigits(int value) { return (value < 10 ? "0" : "") + std::to_string(value); }
 
@@ -153,12 +135,15 @@ int TimerPage::valueOf(const char* key) const {
 }
 
 void TimerPage::load() {
-  const auto stored = services_.settings.load();
+  const StoredSettings stored = services_.settings.read();
   auto gardens = services_.gardens.getAllGardens();
-  for (std::size_t i = 0; i < kTimerSettingCount; ++i) values_[i] = storedValue(stored, timerSettings()[i]);
+  for (std::size_t i = 0; i < kTimerSettingCount; ++i) {
+    const TimerSetting& setting = timerSettings()[i];
+    values_[i] = stored.integer(setting.key, setting.defaultValue, setting.minimum, setting.maximum);
+  }
   gardens_ = std::move(gardens);
-  autoBreak_ = storedText(stored, timer_setting::kAutoBreak) == "1";
-  activeGarden_ = findActiveGarden(storedText(stored, timer_setting::kActiveGardenId));
+  autoBreak_ = stored.flag(timer_setting::kAutoBreak);
+  activeGarden_ = findActiveGarden(stored.text(timer_setting::kActiveGardenId));
   showSettings();
 }
 

@@ -7,13 +7,13 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "models/garden.h"
+#include "pages/timer_settings_sheet.h"
 #include "services/focus_session_engine.h"
 #include "services/garden_repository.h"
 #include "services/stats_repository.h"
@@ -24,7 +24,6 @@
 #include "widgets/app_icons.h"
 #include "widgets/daily_goal_card.h"
 #include "widgets/svg_picture.h"
-#include "widgets/timer_settings_sheet.h"
 
 namespace melliwax {
 

@@ -8,20 +8,14 @@
 #include <type_traits>
 #include <vector>
 
+#include "models/db_row.h"
 #include "sync/database_error.h"
 #include "sync/sql_executor.h"
-#include "sync/sql_value.h"
 #include "sync/sync_database.h"
 
 namespace melliwax {
 
 using DatabaseError = sync::DatabaseError;
-using SqlValue = sync::SqlValue;
-using SqlArgs = sync::SqlArgs;
-// Column name to value in insertion order: the order of columns and arguments in the SQL.
-using ValueMap = sync::ValueMap;
-using Row = sync::Row;
-using RowVisitor = sync::RowVisitor;
 using Rows = std::vector<Row>;
 
 // The optional parts of a query; a blank `where` or `orderBy` counts as absent, and an

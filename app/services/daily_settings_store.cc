@@ -2,24 +2,7 @@
 
 #include <algorithm>
 
-#include "utils/stored_integer.h"
-
 namespace melliwax {
-
-namespace {
-
-std::optional<std::string> stored(const std::map<std::string, std::string>& settings, const char* key) {
-  const auto found = settings.find(key);
-  if (found == settings.end()) return std::nullopt;
-  return found->second;
-}
-
-int parseClamped(const std::optional<std::string>& text, int fallback, int low, int high) {
-  const std::optional<long long> value = text ? parseStoredInteger(*text) : std::nullopt;
-  return static_cast<int>(std::clamp<long long>(value.value_or(fallback), low, high));
-}
-
-}  // namespace
 
 DailySettingsStore& DailySettingsStore::instance() {
   static DailySettingsStore store(TimerSettingsStore::instance());
@@ -28,19 +11,12 @@ DailySettingsStore& DailySettingsStore::instance() {
 
 DailySettingsStore::DailySettingsStore(TimerSettingsStore& settings) : settings_(settings) {}
 
-int DailySettingsStore::parseGoal(const std::optional<std::string>& text) {
-  return parseClamped(text, kDefaultGoal, kMinGoal, kMaxGoal);
-}
-
-int DailySettingsStore::parseReminderMinutes(const std::optional<std::string>& text) {
-  return parseClamped(text, kDefaultReminderMinutes, 0, kMaxReminderMinutes);
-}
-
 void DailySettingsStore::load() {
-  const auto settings = settings_.load();
-  goal_.set(parseGoal(stored(settings, timer_setting::kDailyGoal)));
-  reminderEnabled_.set(stored(settings, timer_setting::kDailyReminderEnabled).value_or("0") == "1");
-  reminderMinutes_.set(parseReminderMinutes(stored(settings, timer_setting::kDailyReminderMinutes)));
+  const StoredSettings settings = settings_.read();
+  goal_.set(settings.integer(timer_setting::kDailyGoal, kDefaultGoal, kMinGoal, kMaxGoal));
+  reminderEnabled_.set(settings.flag(timer_setting::kDailyReminderEnabled));
+  reminderMinutes_.set(settings.integer(timer_setting::kDailyReminderMinutes, kDefaultReminderMinutes, 0,
+                                        kMaxReminderMinutes));
 }
 
 void DailySettingsStore::setGoal(int goal) {

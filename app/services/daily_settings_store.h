@@ -34,9 +34,6 @@ class DailySettingsStore {
   Observable<bool>& reminderEnabled() { return reminderEnabled_; }
   Observable<int>& reminderMinutes() { return reminderMinutes_; }
 
-  static int parseGoal(const std::optional<std::string>& stored);
-  static int parseReminderMinutes(const std::optional<std::string>& stored);
-
  private:
   TimerSettingsStore& settings_;
   Observable<int> goal_{kDefaultGoal};

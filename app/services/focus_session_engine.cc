@@ -65,11 +65,7 @@ FocusSessionEngine::FocusSessionEngine(FocusSessionInputs inputs, FocusSessionSe
 
 FocusSessionEngine::~FocusSessionEngine() {
   shown_ = false;
-  ticker_.stop();
-  pauseCountdown_.stop();
-  wingsFlapping_ = false;
-  stopNoise();
-  releaseWakeLock();
+  stopCounting();
 }
 
 std::int64_t FocusSessionEngine::secondsSince(TimePoint time) const {
@@ -136,9 +132,7 @@ void FocusSessionEngine::tick() {
     changed();
     return;
   }
-  ticker_.stop();
-  wingsFlapping_ = false;
-  stopNoise();
+  stopCounting();
   services_.haptics.completionFeedback();
   if (sound_.alertEnabled) unawaited([this] { services_.sound().playAlert(sound_.alertSound); });
   remainingSeconds_ = 0;
@@ -152,7 +146,6 @@ void FocusSessionEngine::tick() {
 }
 
 void FocusSessionEngine::onWorkComplete() {
-  releaseWakeLock();
   const std::optional<std::int64_t> focusCount = recordCompletion();
   // Unwritten, the interval still counts for the break that follows: the next start counts it.
   longBreakNext_ =
@@ -225,10 +218,7 @@ void FocusSessionEngine::togglePause() {
 
 void FocusSessionEngine::pause() {
   if (!running_) return;
-  ticker_.stop();
-  wingsFlapping_ = false;
-  stopNoise();
-  releaseWakeLock();
+  stopCounting();
   running_ = false;
   pausedAt_ = services_.clock.now();
   pauseSince_ = services_.clock.bootNow();
@@ -297,11 +287,7 @@ void FocusSessionEngine::resume() {
 void FocusSessionEngine::abandonByPauseTimeout() {
   if (exiting_ || completed_) return;
   exiting_ = true;
-  ticker_.stop();
-  pauseCountdown_.stop();
-  wingsFlapping_ = false;
-  stopNoise();
-  releaseWakeLock();
+  stopCounting();
   changed();
   recordAbandon("pause_timeout");
   clearSavedSession();
@@ -378,6 +364,14 @@ void FocusSessionEngine::setApplicationResumed(bool resumed) {
   } else if (running_) {
     acquireWakeLock();
   }
+}
+
+void FocusSessionEngine::stopCounting() {
+  ticker_.stop();
+  pauseCountdown_.stop();
+  wingsFlapping_ = false;
+  stopNoise();
+  releaseWakeLock();
 }
 
 void FocusSessionEngine::acquireWakeLock() {

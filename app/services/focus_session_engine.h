@@ -181,6 +181,9 @@ class FocusSessionEngine {
   void clearSavedSession();
   void saveActiveSession();
   void scheduleNotification();
+  // Neither the interval nor a pause counts on, the bee rests, the white noise ends and the
+  // screen may sleep again.
+  void stopCounting();
   void acquireWakeLock();
   void releaseWakeLock();
   void startNoise();

@@ -1,17 +1,8 @@
 #include "services/focus_session_launch.h"
 
-#include "utils/stored_integer.h"
-
 namespace melliwax {
 
 namespace {
-
-std::int64_t integerSetting(const std::map<std::string, std::string>& settings, const char* key,
-                            std::int64_t fallback) {
-  const auto found = settings.find(key);
-  if (found == settings.end()) return fallback;
-  return parseStoredInteger(found->second).value_or(fallback);
-}
 
 void openFocusPage(FocusPageNavigator& navigator, const FocusSessionInputs& inputs,
                    std::function<void()> done) {
@@ -24,21 +15,20 @@ void openFocusPage(FocusPageNavigator& navigator, const FocusSessionInputs& inpu
 
 }  // namespace
 
-FocusSessionInputs focusSessionInputs(const std::map<std::string, std::string>& settings) {
+FocusSessionInputs focusSessionInputs(const StoredSettings& settings) {
   FocusSessionInputs inputs;
-  inputs.workMinutes = integerSetting(settings, timer_setting::kWorkMinutes, 25);
-  inputs.shortBreakMinutes = integerSetting(settings, timer_setting::kShortBreakMinutes, 5);
-  inputs.longBreakMinutes = integerSetting(settings, timer_setting::kLongBreakMinutes, 15);
-  inputs.longBreakAfter = integerSetting(settings, timer_setting::kLongBreakAfter, 4);
-  const auto autoBreak = settings.find(timer_setting::kAutoBreak);
-  inputs.autoBreak = autoBreak != settings.end() && autoBreak->second == "1";
+  inputs.workMinutes = settings.integer(timer_setting::kWorkMinutes, std::int64_t{25});
+  inputs.shortBreakMinutes = settings.integer(timer_setting::kShortBreakMinutes, std::int64_t{5});
+  inputs.longBreakMinutes = settings.integer(timer_setting::kLongBreakMinutes, std::int64_t{15});
+  inputs.longBreakAfter = settings.integer(timer_setting::kLongBreakAfter, std::int64_t{4});
+  inputs.autoBreak = settings.flag(timer_setting::kAutoBreak);
   return inputs;
 }
 
 void startFocusSession(FocusPageNavigator& navigator, const std::optional<std::string>& flowerId,
                        const std::optional<std::string>& gardenId, std::function<void()> done,
                        TimerSettingsStore& settings) {
-  FocusSessionInputs inputs = focusSessionInputs(settings.load());
+  FocusSessionInputs inputs = focusSessionInputs(settings.read());
   inputs.flowerId = flowerId;
   inputs.gardenId = gardenId;
   openFocusPage(navigator, inputs, std::move(done));
@@ -46,7 +36,7 @@ void startFocusSession(FocusPageNavigator& navigator, const std::optional<std::s
 
 void resumeFocusSession(FocusPageNavigator& navigator, const ActiveFocusSession& session,
                         std::function<void()> done, TimerSettingsStore& settings) {
-  FocusSessionInputs inputs = focusSessionInputs(settings.load());
+  FocusSessionInputs inputs = focusSessionInputs(settings.read());
   inputs.workMinutes = session.workMinutes;
   inputs.gardenId = session.gardenId;
   inputs.flowerId = session.flowerId;

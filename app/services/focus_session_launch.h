@@ -1,7 +1,6 @@
 #pragma once
 
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 
@@ -26,7 +25,7 @@ class FocusPageNavigator {
 
 // The inputs of a fresh interval from the stored settings: each number parsed as a decimal
 // integer, its default when absent or unparsable, not clamped; auto break only for "1".
-FocusSessionInputs focusSessionInputs(const std::map<std::string, std::string>& settings);
+FocusSessionInputs focusSessionInputs(const StoredSettings& settings);
 
 // Opens the focus page for a flower or a garden (either may be none) with the stored
 // settings. `done` runs when the page is closed or replaced by the break page (or at once

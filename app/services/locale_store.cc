@@ -9,8 +9,8 @@ LocaleStore& LocaleStore::instance() {
 
 LocaleStore::LocaleStore(TimerSettingsStore& settings) : settings_(settings) {}
 
-LocaleStore::Choice LocaleStore::parse(const std::string* stored) {
-  if (stored == nullptr) return std::nullopt;
+LocaleStore::Choice LocaleStore::parse(const std::optional<std::string>& stored) {
+  if (!stored) return std::nullopt;
   if (*stored == "zh") return AppLanguage::chinese;
   if (*stored == "en") return AppLanguage::english;
   return std::nullopt;
@@ -21,11 +21,7 @@ std::string_view LocaleStore::storedForm(Choice language) {
   return AppLocalizations::codeOf(*language);
 }
 
-void LocaleStore::load() {
-  const auto settings = settings_.load();
-  const auto found = settings.find(timer_setting::kLocale);
-  locale_.set(parse(found == settings.end() ? nullptr : &found->second));
-}
+void LocaleStore::load() { locale_.set(parse(settings_.read().text(timer_setting::kLocale))); }
 
 void LocaleStore::setLocale(Choice language) {
   locale_.set(language);

@@ -27,7 +27,7 @@ class LocaleStore {
 
   Observable<Choice>& locale() { return locale_; }
 
-  static Choice parse(const std::string* stored);
+  static Choice parse(const std::optional<std::string>& stored);
   static std::string_view storedForm(Choice language);
 
  private:

@@ -9,11 +9,7 @@ OnboardingStore& OnboardingStore::instance() {
 
 OnboardingStore::OnboardingStore(TimerSettingsStore& settings) : settings_(settings) {}
 
-void OnboardingStore::load() {
-  const auto settings = settings_.load();
-  const auto found = settings.find(timer_setting::kOnboardingCompleted);
-  completed_.set(found != settings.end() && found->second == "1");
-}
+void OnboardingStore::load() { completed_.set(settings_.read().flag(timer_setting::kOnboardingCompleted)); }
 
 void OnboardingStore::markCompleted() {
   if (completed_.value()) return;

@@ -2,23 +2,16 @@
 
 #include <gtk/gtk.h>
 
-#include <memory>
+#include "utils/desktop_portal.h"
 
 namespace melliwax {
 
 namespace {
 
-constexpr char kPortalName[] = "org.freedesktop.portal.Desktop";
-constexpr char kPortalPath[] = "/org/freedesktop/portal/desktop";
 constexpr char kInhibitInterface[] = "org.freedesktop.portal.Inhibit";
 constexpr char kRequestInterface[] = "org.freedesktop.portal.Request";
 constexpr guint32 kInhibitIdle = 8;
 constexpr char kReason[] = "A focus interval is running";
-
-struct ErrorDeleter {
-  void operator()(GError* error) const { g_error_free(error); }
-};
-using ErrorPtr = std::unique_ptr<GError, ErrorDeleter>;
 
 }  // namespace
 
@@ -53,11 +46,7 @@ void PortalScreenIdleInhibitor::reconcile() {
 }
 
 GDBusConnection* PortalScreenIdleInhibitor::bus() {
-  if (bus_ == nullptr) {
-    GError* error = nullptr;
-    bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-    if (error != nullptr) g_error_free(error);
-  }
+  if (bus_ == nullptr) bus_ = portalBus(nullptr);
   return bus_;
 }
 
@@ -71,29 +60,24 @@ void PortalScreenIdleInhibitor::requestFromPortal() {
   g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
   g_variant_builder_add(&options, "{sv}", "reason", g_variant_new_string(kReason));
   pending_ = true;
-  g_dbus_connection_call(connection, kPortalName, kPortalPath, kInhibitInterface, "Inhibit",
-                         g_variant_new("(sua{sv})", "", kInhibitIdle, &options), G_VARIANT_TYPE("(o)"),
-                         G_DBUS_CALL_FLAGS_NONE, -1, cancellable_, &PortalScreenIdleInhibitor::inhibitReplied,
-                         this);
+  callPortal(connection,
+             {.interface = kInhibitInterface,
+              .method = "Inhibit",
+              .parameters = g_variant_new("(sua{sv})", "", kInhibitIdle, &options),
+              .replyType = G_VARIANT_TYPE("(o)")},
+             cancellable_, [this](GVariant* reply, const GError* error) { inhibitReplied(reply, error); });
 }
 
-void PortalScreenIdleInhibitor::inhibitReplied(GObject* source, GAsyncResult* result, gpointer data) {
-  GError* rawError = nullptr;
-  GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &rawError);
-  ErrorPtr error(rawError);
-  // A cancelled call means the inhibitor is gone: `data` must not be touched.
-  if (error && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
-  auto* self = static_cast<PortalScreenIdleInhibitor*>(data);
-  self->pending_ = false;
+void PortalScreenIdleInhibitor::inhibitReplied(GVariant* reply, const GError* error) {
+  pending_ = false;
   if (reply != nullptr) {
     const gchar* handle = nullptr;
     g_variant_get(reply, "(&o)", &handle);
-    self->requestHandle_ = handle;
-    g_variant_unref(reply);
-  } else if (self->wanted_ && !self->inhibitWithGtk()) {
-    self->refused(error ? error->message : "no answer");
+    requestHandle_ = handle;
+  } else if (wanted_ && !inhibitWithGtk()) {
+    refused(error != nullptr ? error->message : "no answer");
   }
-  self->reconcile();
+  reconcile();
 }
 
 bool PortalScreenIdleInhibitor::inhibitWithGtk() {
@@ -120,8 +104,7 @@ void PortalScreenIdleInhibitor::refused(const std::string& reason) {
 
 void PortalScreenIdleInhibitor::withdraw() {
   if (!requestHandle_.empty()) {
-    g_dbus_connection_call(bus(), kPortalName, requestHandle_.c_str(), kRequestInterface, "Close", nullptr,
-                           nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
+    callPortal(bus(), {.path = requestHandle_.c_str(), .interface = kRequestInterface, .method = "Close"});
     requestHandle_.clear();
   }
   if (gtkCookie_ != 0) {

@@ -26,7 +26,7 @@ class PortalScreenIdleInhibitor final : public ScreenIdleInhibitor {
   void setInhibited(bool inhibited) override;
 
  private:
-  static void inhibitReplied(GObject* source, GAsyncResult* result, gpointer self);
+  void inhibitReplied(GVariant* reply, const GError* error);
   void reconcile();
   void requestFromPortal();
   // Falls back on the GTK application's inhibition; false when that is refused too.

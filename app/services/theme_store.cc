@@ -9,8 +9,8 @@ ThemeStore& ThemeStore::instance() {
 
 ThemeStore::ThemeStore(TimerSettingsStore& settings) : settings_(settings) {}
 
-ThemeMode ThemeStore::parse(const std::string* stored) {
-  if (stored == nullptr) return ThemeMode::system;
+ThemeMode ThemeStore::parse(const std::optional<std::string>& stored) {
+  if (!stored) return ThemeMode::system;
   if (*stored == "light") return ThemeMode::light;
   if (*stored == "dark") return ThemeMode::dark;
   return ThemeMode::system;
@@ -28,11 +28,7 @@ std::string_view ThemeStore::storedForm(ThemeMode mode) {
   return "system";
 }
 
-void ThemeStore::load() {
-  const auto settings = settings_.load();
-  const auto found = settings.find(timer_setting::kThemeMode);
-  mode_.set(parse(found == settings.end() ? nullptr : &found->second));
-}
+void ThemeStore::load() { mode_.set(parse(settings_.read().text(timer_setting::kThemeMode))); }
 
 void ThemeStore::setMode(ThemeMode mode) {
   mode_.set(mode);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,7 +26,7 @@ class ThemeStore {
 
   Observable<ThemeMode>& mode() { return mode_; }
 
-  static ThemeMode parse(const std::string* stored);
+  static ThemeMode parse(const std::optional<std::string>& stored);
   static std::string_view storedForm(ThemeMode mode);
 
  private:

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "services/app_database.h"
+#include "services/stored_settings.h"
 #include "utils/observable.h"
 
 namespace melliwax {
@@ -38,6 +39,8 @@ class TimerSettingsStore {
 
   // Every stored key and value. Throws when a row's key or value is not text.
   std::map<std::string, std::string> load();
+  // The same rows, for reading values as numbers and switches.
+  StoredSettings read() { return StoredSettings(load()); }
   // Writes the entries in order in one transaction (each key replaces its row), then raises
   // the revision.
   void saveAll(const Entries& entries);

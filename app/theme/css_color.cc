@@ -27,10 +27,6 @@ std::string cssColor(std::uint32_t argb) {
          std::to_string(channel(argb, 0)) + "," + cssNumber(channel(argb, 24) / 255.0) + ")";
 }
 
-std::uint32_t withOpacity(std::uint32_t argb, double opacity) {
-  return (clampChannel(channel(argb, 24) * opacity) << 24) | (argb & 0x00FFFFFF);
-}
-
 Gdk::RGBA rgbaOf(std::uint32_t argb) {
   Gdk::RGBA rgba;
   rgba.set_rgba(channel(argb, 16) / 255.0, channel(argb, 8) / 255.0, channel(argb, 0) / 255.0,

@@ -14,9 +14,6 @@ std::string cssNumber(double value);
 // A 32-bit ARGB colour as a CSS colour: "rgba(r,g,b,a)".
 std::string cssColor(std::uint32_t argb);
 
-// The colour with its opacity multiplied by `opacity` (0..1).
-std::uint32_t withOpacity(std::uint32_t argb, double opacity);
-
 // A 32-bit ARGB colour for GDK and Cairo drawing.
 Gdk::RGBA rgbaOf(std::uint32_t argb);
 

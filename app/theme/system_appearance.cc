@@ -7,12 +7,12 @@
 #include <string_view>
 #include <utility>
 
+#include "utils/desktop_portal.h"
+
 namespace melliwax {
 
 namespace {
 
-constexpr char kPortalName[] = "org.freedesktop.portal.Desktop";
-constexpr char kPortalPath[] = "/org/freedesktop/portal/desktop";
 constexpr char kSettingsInterface[] = "org.freedesktop.portal.Settings";
 constexpr char kNamespace[] = "org.freedesktop.appearance";
 constexpr char kKey[] = "color-scheme";
@@ -82,8 +82,7 @@ void SystemAppearance::noteGtkSettings() {
 void SystemAppearance::start(std::function<void()> ready, GDBusConnection* bus) {
   noteGtkSettings();
   ready_ = std::move(ready);
-  bus_ = bus != nullptr ? G_DBUS_CONNECTION(g_object_ref(bus))
-                        : g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  bus_ = portalBus(bus);
   if (bus_ == nullptr) {
     if (auto done = std::exchange(ready_, nullptr)) done();
     return;
@@ -92,29 +91,23 @@ void SystemAppearance::start(std::function<void()> ready, GDBusConnection* bus) 
                                                      kPortalPath, kNamespace, G_DBUS_SIGNAL_FLAGS_NONE,
                                                      &SystemAppearance::onSettingChanged, this, nullptr);
   cancellable_ = g_cancellable_new();
-  g_dbus_connection_call(bus_, kPortalName, kPortalPath, kSettingsInterface, "Read",
-                         g_variant_new("(ss)", kNamespace, kKey), G_VARIANT_TYPE("(v)"),
-                         G_DBUS_CALL_FLAGS_NO_AUTO_START, kPortalTimeoutMs, cancellable_,
-                         &SystemAppearance::onReadDone, this);
+  callPortal(bus_,
+             {.interface = kSettingsInterface,
+              .method = "Read",
+              .parameters = g_variant_new("(ss)", kNamespace, kKey),
+              .replyType = G_VARIANT_TYPE("(v)"),
+              .flags = G_DBUS_CALL_FLAGS_NO_AUTO_START,
+              .timeoutMs = kPortalTimeoutMs},
+             cancellable_, [this](GVariant* reply, const GError*) { readDone(reply); });
 }
 
-void SystemAppearance::onReadDone(GObject* source, GAsyncResult* result, gpointer self) {
-  GError* error = nullptr;
-  GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-  if (reply == nullptr) {
-    const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
-    g_error_free(error);
-    // A cancelled call belongs to an appearance object that is gone.
-    if (cancelled) return;
-  }
-  auto* appearance = static_cast<SystemAppearance*>(self);
+void SystemAppearance::readDone(GVariant* reply) {
   if (reply != nullptr) {
     GVariant* value = g_variant_get_child_value(reply, 0);
-    appearance->notePortalValue(value);
+    notePortalValue(value);
     g_variant_unref(value);
-    g_variant_unref(reply);
   }
-  if (auto done = std::exchange(appearance->ready_, nullptr)) done();
+  if (auto done = std::exchange(ready_, nullptr)) done();
 }
 
 void SystemAppearance::onSettingChanged(GDBusConnection*, const gchar*, const gchar*, const gchar*,

@@ -39,7 +39,8 @@ class SystemAppearance {
   static bool gtkPrefersDark(bool preferDarkTheme, const std::string& themeName);
 
  private:
-  static void onReadDone(GObject* source, GAsyncResult* result, gpointer self);
+  // The portal answered (null: it failed or is absent).
+  void readDone(GVariant* reply);
   static void onSettingChanged(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
                                GVariant* parameters, gpointer self);
   void notePortalValue(GVariant* value);

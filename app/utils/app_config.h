@@ -7,18 +7,13 @@ namespace melliwax {
 // Configuration values of the build. The URLs may be overridden by environment variables of
 // the same names (local development and tests); an empty backend URL means no backend.
 struct AppConfig {
-  static std::string backendUrl();    // MELLIWAX_BACKEND_URL
-  static std::string backendKey();    // MELLIWAX_BACKEND_KEY
-  static std::string syncUrl();       // MELLIWAX_SYNC_URL
-  static std::string websiteUrl();    // MELLIWAX_WEBSITE_URL
-  static std::string staticUrl();     // MELLIWAX_STATIC_URL
-  static std::string dashboardUrl();  // MELLIWAX_DASHBOARD_URL
+  static std::string backendUrl();  // MELLIWAX_BACKEND_URL
+  static std::string syncUrl();     // MELLIWAX_SYNC_URL
   static bool hasBackend() { return !backendUrl().empty(); }
 
   // The key of the local database. Never print or log it.
   static const char* databasePassphrase();
   static const char* version();
-  static const char* applicationId();
 };
 
 }  // namespace melliwax

@@ -5,8 +5,6 @@
 #include <exception>
 
 #include "registry/plugin_registry.h"
-#include "widgets/kit_language.h"
-#include "widgets/overlay_host.h"
 
 namespace melliwax {
 
@@ -32,12 +30,6 @@ bool launch(const std::string& url) {
 
 }  // namespace
 
-void openExternalUrl(Gtk::Widget& context, const std::string& url) {
-  if (isWebAddress(url) && launch(url)) return;
-  SnackbarSpec message;
-  message.text =
-      kitUsesChinese() ? "无法打开官网，请稍后重试" : "Unable to open the website. Please try again later.";
-  showSnackbar(context, message);
-}
+bool openExternalUrl(const std::string& url) { return isWebAddress(url) && launch(url); }
 
 }  // namespace melliwax

@@ -1,14 +1,12 @@
 #pragma once
 
-#include <gtkmm/widget.h>
-
 #include <string>
 
 namespace melliwax {
 
-// Opens a web address in the user's browser, never inside the program. An address that does
-// not parse as an absolute http or https address, a launcher that throws and a launcher that
-// reports failure all end in the same short message at the bottom of the window.
-void openExternalUrl(Gtk::Widget& context, const std::string& url);
+// Opens a web address in the user's browser, never inside the program. False when the address
+// does not parse as an absolute http or https address or the launcher throws or reports failure;
+// telling the user is the screen's part (openLink does it with a short message).
+bool openExternalUrl(const std::string& url);
 
 }  // namespace melliwax

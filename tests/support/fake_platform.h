@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "registry/tray.h"
+#include "registry/url_launcher.h"
 #include "registry/window_manager.h"
 
 namespace melliwax::testing {
@@ -84,6 +85,25 @@ class FakeTray final : public plugins::Tray {
       throw plugins::TrayUnavailable("no StatusNotifierWatcher on the session bus");
     if (kind != Failure::none && failure == kind) throw std::runtime_error(message);
   }
+};
+
+// A launcher that records the addresses it is given and opens them, reports failure or throws.
+class FakeUrlLauncher final : public plugins::UrlLauncher {
+ public:
+  enum class Behaviour { opens, reportsFailure, throws };
+
+  FakeUrlLauncher(Behaviour behaviour, std::vector<std::string>& opened)
+      : behaviour_(behaviour), opened_(opened) {}
+
+  bool launch(const std::string& uri) override {
+    opened_.push_back(uri);
+    if (behaviour_ == Behaviour::throws) throw std::runtime_error("no browser");
+    return behaviour_ == Behaviour::opens;
+  }
+
+ private:
+  Behaviour behaviour_;
+  std::vector<std::string>& opened_;
 };
 
 }  // namespace melliwax::testing

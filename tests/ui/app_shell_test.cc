@@ -1,4 +1,4 @@
-#include "widgets/app_shell.h"
+#include "app_shell.h"
 
 #include <gtest/gtest.h>
 #include <gtkmm/label.h>

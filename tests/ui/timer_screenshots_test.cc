@@ -12,6 +12,7 @@
 #include "l10n/app_localizations.h"
 #include "local_zone.h"
 #include "pages/timer_page.h"
+#include "pages/timer_settings_sheet.h"
 #include "scoped_language.h"
 #include "temp_database.h"
 #include "theme/app_theme.h"
@@ -22,7 +23,6 @@
 #include "widgets/modal_layer.h"
 #include "widgets/overlay_host.h"
 #include "widgets/png_render.h"
-#include "widgets/timer_settings_sheet.h"
 #include "widgets/widget_snapshot.h"
 
 namespace melliwax {

@@ -1,6 +1,6 @@
 // The timer settings sheet in a sheet over a window of the program's default size, where it is
 // taller than the window and scrolls: the wheel, the sliders' value bubbles.
-#include "widgets/timer_settings_sheet.h"
+#include "pages/timer_settings_sheet.h"
 
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>

@@ -5,6 +5,8 @@
 namespace melliwax {
 namespace {
 
+using Settings = std::map<std::string, std::string>;
+
 TEST(FocusSessionInputsTest, StoredLengthsAreReadAsTheTimerPageReadsThem) {
   struct Case {
     const char* stored;
@@ -15,10 +17,10 @@ TEST(FocusSessionInputsTest, StoredLengthsAreReadAsTheTimerPageReadsThem) {
                         {"", 25},   {"half", 25}, {"3.5", 25}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored);
-    const auto inputs = focusSessionInputs({{timer_setting::kWorkMinutes, c.stored}});
+    const auto inputs = focusSessionInputs(StoredSettings(Settings{{timer_setting::kWorkMinutes, c.stored}}));
     EXPECT_EQ(inputs.workMinutes, c.workMinutes);
   }
-  const auto defaults = focusSessionInputs({{timer_setting::kAutoBreak, "1"}});
+  const auto defaults = focusSessionInputs(StoredSettings(Settings{{timer_setting::kAutoBreak, "1"}}));
   EXPECT_EQ(defaults.shortBreakMinutes, 5);
   EXPECT_EQ(defaults.longBreakMinutes, 15);
   EXPECT_EQ(defaults.longBreakAfter, 4);

@@ -71,6 +71,46 @@ TEST_F(TimerSettingsStoreTest, AFailedSaveWritesNothingAndRaisesNoRevision) {
   EXPECT_EQ(store_.revision().value(), 1);
 }
 
+TEST_F(TimerSettingsStoreTest, ReadGivesEachStoredValueAsTheTypeItHolds) {
+  store_.saveAll({{"work_minutes", " 40 "},
+                  {"long_break_after", "9"},
+                  {"short_break_minutes", "five"},
+                  {"auto_break", "1"},
+                  {"daily_reminder_enabled", "true"},
+                  {"active_garden_id", ""},
+                  {"locale", "zh"}});
+  const StoredSettings settings = store_.read();
+
+  struct IntegerCase {
+    const char* key;
+    int fallback;
+    int low;
+    int high;
+    int expected;
+  };
+  const IntegerCase integers[] = {
+      {"work_minutes", 25, 1, 60, 40},       {"work_minutes", 25, 1, 30, 30},  // above the range: its top
+      {"long_break_after", 4, 10, 12, 10},                                     // below the range: its bottom
+      {"short_break_minutes", 5, 1, 15, 5},                                    // not a number: the fallback
+      {"long_break_minutes", 15, 1, 30, 15},                                   // absent: the fallback
+      {"long_break_minutes", 99, 1, 30, 30},  // a fallback out of range is kept within it too
+  };
+  for (const IntegerCase& c : integers) {
+    SCOPED_TRACE(std::string(c.key) + " in " + std::to_string(c.low) + ".." + std::to_string(c.high));
+    EXPECT_EQ(settings.integer(c.key, c.fallback, c.low, c.high), c.expected);
+  }
+  EXPECT_EQ(settings.integer("work_minutes", std::int64_t{25}), 40);
+  EXPECT_EQ(settings.integer("short_break_minutes", std::int64_t{-3}), -3);
+
+  EXPECT_TRUE(settings.flag("auto_break"));
+  EXPECT_FALSE(settings.flag("daily_reminder_enabled"));  // only "1" is on
+  EXPECT_FALSE(settings.flag("onboarding_completed"));
+
+  EXPECT_EQ(settings.text("locale"), "zh");
+  EXPECT_EQ(settings.text("active_garden_id"), std::nullopt);  // empty reads as absent
+  EXPECT_EQ(settings.text("theme_mode"), std::nullopt);
+}
+
 TEST_F(TimerSettingsStoreTest, ARowWithoutATextValueMakesLoadFail) {
   database_.database.db().insert("timer_settings",
                                  {{"id", std::string("x")}, {"key", std::string("x")}, {"value", nullptr}});

@@ -1,4 +1,4 @@
-#include "widgets/timer_settings_sheet.h"
+#include "pages/timer_settings_sheet.h"
 
 #include "l10n/app_localizations.h"
 #include "services/timer_settings_store.h"

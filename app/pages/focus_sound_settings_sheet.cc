@@ -1,4 +1,4 @@
-#include "widgets/focus_sound_settings_sheet.h"
+#include "pages/focus_sound_settings_sheet.h"
 
 #include "l10n/app_localizations.h"
 #include "services/sound_service.h"
