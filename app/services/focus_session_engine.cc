@@ -289,8 +289,7 @@ void FocusSessionEngine::abandonByPauseTimeout() {
   exiting_ = true;
   stopCounting();
   changed();
-  recordAbandon("pause_timeout");
-  clearSavedSession();
+  settleAbandon("pause_timeout");
   if (shown_) leave([this] { close_.emit(FocusLeaveReason::pauseTimeout); });
 }
 
@@ -302,14 +301,38 @@ void FocusSessionEngine::exitSession() {
   pauseCountdown_.stop();
   releaseWakeLock();
   changed();
-  if (!completed_) recordAbandon("user_exit");
-  // A completion that could not be written stays saved for the next start to record.
-  if (writeFailed_) {
+  if (!completed_) {
+    settleAbandon("user_exit");
+  } else if (writeFailed_) {
+    // A completion that could not be written stays saved for the next start to record.
     services_.notifications.cancelFocusEnd();
   } else {
     clearSavedSession();
   }
   if (shown_) leave([this] { close_.emit(FocusLeaveReason::userExit); });
+}
+
+void FocusSessionEngine::settleAbandon(const char* reason) {
+  // Leaving never fails: an abandon that cannot be written stays saved as a pause that has
+  // reached its limit, so the next start records it as abandoned rather than resuming it or
+  // taking it for completed. (A pause cannot begin before the start: one left in its first two
+  // minutes reopens paused for the rest of them, and is recorded when they run out.)
+  try {
+    recordAbandon(reason);
+  } catch (const std::exception& error) {
+    services_.logger.error(
+        "Could not record the abandoned focus interval; it stays saved and is recorded "
+        "at the next start",
+        error.what());
+    const TimePoint limitReached = services_.clock.now() - ActiveFocusStore::kPauseLimit;
+    pausedAt_ = startedAt_ ? std::max(*startedAt_, limitReached) : limitReached;
+    saveActiveSession();
+    services_.notifications.cancelFocusEnd();
+    return;
+  }
+  // A record left behind by a failed clear is dropped at the next start, which finds the
+  // abandon on record.
+  unawaited([this] { clearSavedSession(); });
 }
 
 void FocusSessionEngine::recordAbandon(const char* reason) {

@@ -178,6 +178,7 @@ class FocusSessionEngine {
   std::int64_t pauseElapsed() const;
   void abandonByPauseTimeout();
   void recordAbandon(const char* reason);
+  void settleAbandon(const char* reason);
   void clearSavedSession();
   void saveActiveSession();
   void scheduleNotification();

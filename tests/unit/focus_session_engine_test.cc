@@ -433,19 +433,51 @@ TEST_F(FocusSessionEngineTest, AfterAFailedCompletionTheBreakCanStillBeTaken) {
   EXPECT_EQ(f.savedKeys().size(), 5u);
 }
 
-TEST_F(FocusSessionEngineTest, FailedExitCannotBeRetriedAndWritesNothingLater) {
-  auto& e = open(fresh(1));
-  {
-    testing::FailingSessionWrites refused(f.garden.database);
-    EXPECT_THROW(e.exitSession(), std::runtime_error);
+// A full disk must not keep the user on a page whose timer has stopped: leaving goes on, and
+// the abandon stays saved for the next start, which records it once and counts nothing.
+TEST_F(FocusSessionEngineTest, AnAbandonThatCannotBeWrittenStillLeavesAndIsRecordedAtTheNextStart) {
+  struct Case {
+    const char* name;
+    std::function<void(FocusSessionEngine&, FocusFixture&)> leave;
+    FocusLeaveReason reason;
+  };
+  const std::vector<Case> cases = {
+      {"slide to exit", [](FocusSessionEngine& e, FocusFixture&) { e.exitSession(); },
+       FocusLeaveReason::userExit},
+      {"pause timeout",
+       [](FocusSessionEngine& e, FocusFixture& x) {
+         e.pause();
+         x.clock.advance(seconds(120));
+       },
+       FocusLeaveReason::pauseTimeout},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FocusFixture x;
+    auto e = std::make_unique<FocusSessionEngine>(fresh(25), x.services());
+    std::vector<FocusLeaveReason> left;
+    e->signalClose().connect([&](FocusLeaveReason reason) { left.push_back(reason); });
+    x.clock.advance(seconds(300));
+    {
+      testing::FailingSessionWrites refused(x.garden.database);
+      c.leave(*e, x);
+      x.clock.advance(std::chrono::microseconds(0));
+    }
+    EXPECT_EQ(left, std::vector<FocusLeaveReason>{c.reason}) << "the page leaves";
+    EXPECT_EQ(x.completedSessions() + x.abandonedSessions(), 0);
+    ASSERT_EQ(x.log.entries->size(), 1u);
+    EXPECT_EQ(x.log.entries->front().level, LogLevel::error);
+    e.reset();
+
+    // However soon the program starts again, the interval is neither resumed nor completed.
+    for (int start = 0; start < 2; ++start) {
+      EXPECT_EQ(x.activeFocus.reconcile(), std::nullopt);
+      EXPECT_EQ(x.abandonedSessions(), 1);
+      EXPECT_EQ(x.completedSessions(), 0);
+      EXPECT_EQ(x.preferences.getInt(preference::kFocusCount), std::nullopt);
+      EXPECT_TRUE(x.savedKeys().empty());
+    }
   }
-  e.exitSession();
-  advance(seconds(120));
-  settle();
-  EXPECT_EQ(f.completedSessions() + f.abandonedSessions(), 0);
-  EXPECT_EQ(f.preferences.getInt(preference::kFocusCount), std::nullopt);
-  EXPECT_EQ(f.savedKeys().size(), 5u);
-  EXPECT_TRUE(closes.empty());
 }
 
 // Another instance on this profile saved its own interval after this one started: finishing
