@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 
 #include "permission_checks.h"
 #include "temp_database.h"
@@ -33,6 +34,24 @@ class ReadOnlyFolder {
   std::filesystem::path folder_;
   std::filesystem::perms previous_;
   ScopedPermissionChecks checks_;
+};
+
+// While one lives, one of the two writes that settle a completed focus interval is refused: its
+// session row (by the database) or its count (by the preferences, whose folder is read-only).
+class RefusedCompletionWrite {
+ public:
+  RefusedCompletionWrite(bool sessionRow, TempDatabase& database,
+                         const std::filesystem::path& preferencesFolder) {
+    if (sessionRow) {
+      rows_.emplace(database);
+    } else {
+      preferences_.emplace(preferencesFolder);
+    }
+  }
+
+ private:
+  std::optional<FailingSessionWrites> rows_;
+  std::optional<ReadOnlyFolder> preferences_;
 };
 
 }  // namespace melliwax::testing

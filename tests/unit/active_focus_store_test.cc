@@ -180,13 +180,7 @@ TEST_F(ActiveFocusStoreTest, FailedWritesLeaveTheSessionForTheNextStart) {
     FocusFixture x;
     x.activeFocus.save(saved(minutes(30)));
     {
-      std::optional<testing::FailingSessionWrites> refusedRows;
-      std::optional<testing::ReadOnlyFolder> refusedPreferences;
-      if (c.sessionWriteFails) {
-        refusedRows.emplace(x.garden.database);
-      } else {
-        refusedPreferences.emplace(x.directory.path());
-      }
+      testing::RefusedCompletionWrite refused(c.sessionWriteFails, x.garden.database, x.directory.path());
       EXPECT_ANY_THROW(x.activeFocus.reconcile());
     }
     EXPECT_EQ(x.savedKeys().size(), 5u);

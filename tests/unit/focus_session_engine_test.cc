@@ -383,13 +383,7 @@ TEST_F(FocusSessionEngineTest, FailedCompletionIsToldKeepsTheIntervalAndCountsIt
     e->signalClose().connect([&](FocusLeaveReason reason) { left.push_back(reason); });
     x.takeEventNames();
     {
-      std::optional<testing::FailingSessionWrites> refusedRows;
-      std::optional<testing::ReadOnlyFolder> refusedPreferences;
-      if (c.sessionWriteFails) {
-        refusedRows.emplace(x.garden.database);
-      } else {
-        refusedPreferences.emplace(x.directory.path());
-      }
+      testing::RefusedCompletionWrite refused(c.sessionWriteFails, x.garden.database, x.directory.path());
       x.clock.advance(seconds(60));
       x.clock.advance(std::chrono::microseconds(0));
     }
