@@ -220,14 +220,13 @@ void FlowerEditPage::pickDate() {
 void FlowerEditPage::pickCustomDate() {
   const year_month_day now = today();
   const year_month_day last = (now.year() + years(1)) / December / 31;
-  // An overdue flower starts at today, the earliest day the calendar offers.
-  year_month_day start = scheduledDate_.value_or(now);
-  if (sys_days(start) < sys_days(now)) start = now;
-  showDatePicker(*this, start, now, last, now, [this, alive = alive_](std::optional<year_month_day> picked) {
-    if (!picked || !*alive) return;
-    scheduledDate_ = *picked;
-    showDate();
-  });
+  // An overdue flower starts at today: the calendar starts a day before its range at its first.
+  showDatePicker(*this, scheduledDate_.value_or(now), now, last, now,
+                 [this, alive = alive_](std::optional<year_month_day> picked) {
+                   if (!picked || !*alive) return;
+                   scheduledDate_ = *picked;
+                   showDate();
+                 });
 }
 
 void FlowerEditPage::submit() {

@@ -19,7 +19,6 @@ FlowerTile::FlowerTile(const Flower& flower, const std::string& gardenName, Flow
   for (Gtk::Label* label : {&title_, &detail_}) {
     label->set_xalign(0);
     label->set_ellipsize(Pango::ELLIPSIZE_END);
-    label->set_max_width_chars(1);
     label->set_single_line_mode(true);
   }
   title_.get_style_context()->add_class("body-large");
