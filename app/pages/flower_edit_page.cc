@@ -159,6 +159,8 @@ void FlowerEditPage::buildEstimateRow() {
   estimateDropDown_.signalChosen().connect(
       [this](const std::string& id) { estimate_ = allowedEstimate(id.empty() ? 1 : std::stoi(id)); });
   estimateDropDown_.set_valign(Gtk::ALIGN_CENTER);
+  // Its field expands inside; the row gives the spare width to the label, not to the field.
+  estimateDropDown_.set_hexpand(false);
   estimateRow_.pack_start(estimateDropDown_, false, false);
   form_.pack_start(estimateRow_, false, false);
 
@@ -249,7 +251,7 @@ void FlowerEditPage::submit() {
 bool FlowerEditPage::on_focus(Gtk::DirectionType direction) {
   // The title field takes the keyboard when the page comes in, ahead of the bar's buttons.
   if (get_focus_child() == nullptr && (direction == Gtk::DIR_TAB_FORWARD || direction == Gtk::DIR_DOWN)) {
-    titleField_.grab_focus();
+    titleField_.grab_focus_without_selecting();
     return true;
   }
   return Gtk::Box::on_focus(direction);

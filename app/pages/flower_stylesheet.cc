@@ -59,8 +59,9 @@ button.flower-date-row:hover, button.flower-date-row:focus { background-color: a
   background-color: @surface_container_low;
   border: 1px solid alpha(@outline_variant, 0.7);
   border-radius: 16px;
-  padding: 10px 4px 10px 16px;
 }
+/* An event box lays its child out without the CSS padding: the line inside carries it. */
+.flower-tile-line { padding: 10px 6px 10px 16px; }
 .flower-tile label.flower-tile-title { color: @on_surface; font-weight: 700; }
 .flower-tile label.flower-tile-detail { color: @on_surface_variant; }
 .flower-tile button.kit-icon-button { color: @on_surface_variant; }

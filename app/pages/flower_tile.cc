@@ -21,13 +21,14 @@ FlowerTile::FlowerTile(const Flower& flower, const std::string& gardenName, Flow
     label->set_ellipsize(Pango::ELLIPSIZE_END);
     label->set_single_line_mode(true);
   }
-  title_.get_style_context()->add_class("body-large");
+  title_.get_style_context()->add_class("body-medium");
   title_.get_style_context()->add_class("flower-tile-title");
   detail_.get_style_context()->add_class("body-small");
   detail_.get_style_context()->add_class("flower-tile-detail");
   texts_.set_valign(Gtk::ALIGN_CENTER);
   texts_.pack_start(title_, false, false);
   texts_.pack_start(detail_, false, false);
+  line_.get_style_context()->add_class("flower-tile-line");
   line_.pack_start(texts_, true, true);
 
   addButton(focus_, AppIcons::playCircle, "flower-focus-button", tr("Focus on this flower", "专注这朵花"),

@@ -553,5 +553,19 @@ TEST_F(FlowerEditPageTest, LongGardenNamesAndTitlesDoNotWidenThePage) {
   EXPECT_LE(plain, 560);
 }
 
+TEST_F(FlowerEditPageTest, TheEstimateFieldEndsWhereTheFieldsAboveItEnd) {
+  const Garden garden = plant("Writing");
+  FlowerEditPage& page = open({garden});
+  testing::pump();
+  auto rightEdge = [&](Gtk::Widget& widget) {
+    int x = 0;
+    int y = 0;
+    widget.translate_coordinates(page, widget.get_allocated_width(), 0, x, y);
+    return x;
+  };
+  EXPECT_EQ(rightEdge(page.estimateDropDown()), rightEdge(page.dateRow()));
+  EXPECT_EQ(rightEdge(page.titleField()), rightEdge(page.dateRow()));
+}
+
 }  // namespace
 }  // namespace melliwax
