@@ -249,8 +249,10 @@ void FlowerEditPage::submit() {
 }
 
 bool FlowerEditPage::on_focus(Gtk::DirectionType direction) {
-  // The title field takes the keyboard when the page comes in, ahead of the bar's buttons.
-  if (get_focus_child() == nullptr && (direction == Gtk::DIR_TAB_FORWARD || direction == Gtk::DIR_DOWN)) {
+  // The title field takes the keyboard when the page comes in, ahead of the bar's buttons;
+  // after that Tab goes round in the usual order.
+  if (!focusGiven_ && get_focus_child() == nullptr) {
+    focusGiven_ = true;
     titleField_.grab_focus_without_selecting();
     return true;
   }

@@ -79,6 +79,7 @@ class FlowerEditPage : public Gtk::Box {
   std::optional<std::chrono::year_month_day> scheduledDate_;
   int estimate_ = 1;
   bool offersGarden_ = false;
+  bool focusGiven_ = false;
 
   FlowerTitleBar bar_;
   Gtk::Button save_;

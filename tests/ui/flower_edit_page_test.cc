@@ -520,6 +520,8 @@ TEST_F(FlowerEditPageTest, TheTextsFollowTheLanguage) {
   EXPECT_EQ(page.saveButton().get_label(), "保存");
   EXPECT_EQ(page.titleField().get_placeholder_text(), "例如：写项目提案");
   EXPECT_EQ(page.dateLabel().get_text(), "明天");
+  ASSERT_NE(page.gardenDropDown(), nullptr);
+  EXPECT_EQ(testing::accessibleName(*page.gardenDropDown()), "花园");
   EXPECT_NE(findDescendant<Gtk::Label>(page, [](Gtk::Label& l) { return l.get_text() == "预计番茄数"; }),
             nullptr);
   EXPECT_NE(findDescendant<Gtk::Label>(page,
@@ -565,6 +567,13 @@ TEST_F(FlowerEditPageTest, TheEstimateFieldEndsWhereTheFieldsAboveItEnd) {
   };
   EXPECT_EQ(rightEdge(page.estimateDropDown()), rightEdge(page.dateRow()));
   EXPECT_EQ(rightEdge(page.titleField()), rightEdge(page.dateRow()));
+}
+
+TEST_F(FlowerEditPageTest, TabReachesEveryControl) {
+  const Garden writing = plant("Writing");
+  const Garden piano = plant("Piano");
+  FlowerEditPage& page = open({writing, piano});
+  EXPECT_EQ(testing::missedByTab(window_, page), "");
 }
 
 }  // namespace

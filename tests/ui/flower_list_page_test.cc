@@ -505,5 +505,12 @@ TEST_F(FlowerListPageTest, EscapeAndBackCloseThePage) {
   }
 }
 
+TEST_F(FlowerListPageTest, TabReachesEveryControlOfEveryRow) {
+  flower("Draft", localTime(2025, 3, 12));
+  flower("Review", localTime(2025, 3, 12));
+  FlowerListPage& page = open(true);
+  EXPECT_EQ(testing::missedByTab(window_, page), "");
+}
+
 }  // namespace
 }  // namespace melliwax
