@@ -512,5 +512,44 @@ TEST_F(FlowerListPageTest, TabReachesEveryControlOfEveryRow) {
   EXPECT_EQ(testing::missedByTab(window_, page), "");
 }
 
+TEST_F(FlowerListPageTest, AFailingLoadKeepsTheProgressAndAFailingActionDoesNotReload) {
+  flower("Draft", localTime(2025, 3, 12));
+  flower("Review", localTime(2025, 3, 12));
+  bool failing = true;
+  GardenRepository unreliable(
+      [&] {
+        if (failing) throw std::runtime_error("disk I/O error");
+        return data_.database.db();
+      },
+      [] { return std::string("device-1"); }, data_.clock, data_.debug);
+  auto services = [&] {
+    return FlowerListPageServices{unreliable, analytics_, data_.clock,
+                                  [](Gtk::Widget&, const Flower&, std::function<void()>) {}};
+  };
+
+  auto broken = std::make_unique<FlowerListPage>(true, services());
+  FlowerListPage& first = *broken;
+  navigator_.push(std::move(broken), {}, PageTransition::none());
+  testing::pump();
+  EXPECT_TRUE(first.loading());
+  EXPECT_EQ(first.shownBody(), static_cast<const Gtk::Widget*>(&first.progress()));
+  navigator_.pop();
+
+  failing = false;
+  auto page = std::make_unique<FlowerListPage>(true, services());
+  FlowerListPage& shown = *page;
+  navigator_.push(std::move(page), {}, PageTransition::none());
+  testing::pump();
+  ASSERT_EQ(shown.list().size(), 2u);
+  failing = true;
+  shown.tileAt(0).completeButton().clicked();
+  EXPECT_EQ(titles(shown), (std::vector<std::string>{"Draft", "Review"}));
+  EXPECT_EQ(shown.list().size(), 2u);
+  EXPECT_EQ(data_.count("flowers", "is_completed = 1"), 0);
+  failing = false;
+  shown.tileAt(0).completeButton().clicked();
+  EXPECT_EQ(titles(shown), std::vector<std::string>{"Review"});
+}
+
 }  // namespace
 }  // namespace melliwax
