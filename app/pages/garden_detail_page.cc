@@ -87,7 +87,9 @@ void GardenDetailPage::buildTitleBar() {
   titleBar_.set_center_widget(titleBox_);
 
   menuButton_.get_style_context()->add_class("kit-icon-button");
-  menuButton_.add(*makeIcon(kMoreVert, 24));
+  IconView* more = makeIcon(kMoreVert, 24);
+  more->show();
+  menuButton_.add(*more);
   editEntry_.signal_clicked().connect(sigc::mem_fun(*this, &GardenDetailPage::editGarden));
   deleteEntry_.signal_clicked().connect(sigc::mem_fun(*this, &GardenDetailPage::confirmDelete));
   menuColumn_.pack_start(editEntry_, false, false);

@@ -136,6 +136,10 @@ GardenFlowerCard::GardenFlowerCard(Flower flower, GardenFlowerCardActions action
 
   add(frame_);
   show_all();
+  // Shown by state only, also when a container around the card shows all it holds.
+  for (Gtk::Widget* part : {static_cast<Gtk::Widget*>(&today_), static_cast<Gtk::Widget*>(&blooms_),
+                            static_cast<Gtk::Widget*>(&hexagon_)})
+    part->set_no_show_all(true);
   show(now);
 }
 

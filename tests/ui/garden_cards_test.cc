@@ -82,6 +82,16 @@ TEST_F(GardenCardsTest, FlowerCardShowsBloomsCheckTitleAndTodayPill) {
   }
 }
 
+TEST_F(GardenCardsTest, AContainerShowingAllItHoldsKeepsTheHiddenPartsHidden) {
+  auto* card = Gtk::manage(new GardenFlowerCard(flower(2, 3, false), {}, true, now_));
+  Gtk::Box box;
+  box.add(*card);
+  box.show_all();
+  EXPECT_FALSE(card->hexagonShown());
+  EXPECT_FALSE(card->todayShown());
+  EXPECT_TRUE(card->bloomsLabel().get_visible());
+}
+
 TEST_F(GardenCardsTest, FlowerCardReportsEachTapToItsOwnCallback) {
   std::vector<std::string> calls;
   GardenFlowerCardActions actions{
