@@ -1,0 +1,51 @@
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/drawingarea.h>
+#include <gtkmm/label.h>
+
+#include <optional>
+#include <string>
+
+#include "widgets/app_icons.h"
+
+namespace melliwax {
+
+// One harvest of the day as a timeline row: a honey dot with a line down to the next row (none
+// under the last one), the time, the garden in bold with the flower after it, and "+1" drop at
+// the right. The whole row is a button.
+class StorageHarvestEntry : public Gtk::Button {
+ public:
+  StorageHarvestEntry(const std::string& timeLabel, const std::string& gardenLabel,
+                      const std::optional<std::string>& flowerTitle, bool last);
+
+  const Gtk::Label& timeLabel() const { return time_; }
+  // The garden, and the flower after "  ·  " when there is one.
+  std::string creditLine() const { return credit_.get_text(); }
+  bool last() const { return last_; }
+
+ private:
+  class Timeline : public Gtk::DrawingArea {
+   public:
+    explicit Timeline(bool last);
+
+   protected:
+    bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+
+   private:
+    bool last_;
+  };
+
+  bool last_;
+  Gtk::Box row_{Gtk::ORIENTATION_HORIZONTAL, 12};
+  Timeline timeline_;
+  Gtk::Box texts_{Gtk::ORIENTATION_VERTICAL, 2};
+  Gtk::Label time_;
+  Gtk::Label credit_;
+  Gtk::Box drops_{Gtk::ORIENTATION_HORIZONTAL, 2};
+  IconView drop_{AppIcons::waterDrop, 16};
+  Gtk::Label plusOne_{"+1"};
+};
+
+}  // namespace melliwax
