@@ -174,6 +174,7 @@ void StoragePage::buildHarvestCard() {
   card.pack_start(harvestTitle_, false, false);
   harvestEmpty_.set_xalign(0);
   harvestEmpty_.set_line_wrap(true);
+  harvestEmpty_.set_no_show_all(true);
   harvestEmpty_.get_style_context()->add_class("storage-muted");
   card.pack_start(harvestEmpty_, false, false);
   card.pack_start(harvestList_, false, false);
