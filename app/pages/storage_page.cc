@@ -320,7 +320,7 @@ void StoragePage::showHarvests() {
     const FocusSession& session = snapshot_.recentSessions[i];
     auto entry = std::make_unique<StorageHarvestEntry>(storageHarvestTime(session.completedAt, now),
                                                        gardenLabel(session.gardenId),
-                                                       flowerTitle(session.flowerId), i + 1 == count);
+                                                       flowerTitle(session.flowerId), i == 0, i + 1 == count);
     entry->signal_clicked().connect([this, session] { editHarvest(session); });
     entry->show_all();
     harvestList_.pack_start(*entry, false, false);

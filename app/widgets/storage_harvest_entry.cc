@@ -9,12 +9,13 @@ namespace melliwax {
 namespace {
 
 constexpr double kDotDiameter = 10;
-constexpr double kDotTop = 6;
+constexpr double kDotTop = 9;
+constexpr int kRowPadding = 7;
 constexpr std::uint32_t kHoney = 0xFFF2B600;
 
 }  // namespace
 
-StorageHarvestEntry::Timeline::Timeline(bool last) : last_(last) {
+StorageHarvestEntry::Timeline::Timeline(bool first, bool last) : first_(first), last_(last) {
   set_size_request(static_cast<int>(kDotDiameter) + 2, -1);
 }
 
@@ -25,12 +26,11 @@ bool StorageHarvestEntry::Timeline::on_draw(const Cairo::RefPtr<Cairo::Context>&
     cr->set_source_rgba(((kHoney >> 16) & 0xFF) / 255.0, ((kHoney >> 8) & 0xFF) / 255.0,
                         (kHoney & 0xFF) / 255.0, alpha);
   };
-  if (!last_) {
-    // Through the row's padding below, so it meets the next row's dot.
-    set(0.45);
-    cr->rectangle(center - 1, dotCenter, 2, get_allocated_height() - dotCenter + 24);
-    cr->fill();
-  }
+  // The rows touch, so the segments of neighbouring rows join into one line.
+  set(0.45);
+  if (!first_) cr->rectangle(center - 1, 0, 2, dotCenter);
+  if (!last_) cr->rectangle(center - 1, dotCenter, 2, get_allocated_height() - dotCenter);
+  cr->fill();
   set(1.0);
   cr->arc(center, dotCenter, kDotDiameter / 2, 0, 2 * M_PI);
   cr->fill();
@@ -38,8 +38,8 @@ bool StorageHarvestEntry::Timeline::on_draw(const Cairo::RefPtr<Cairo::Context>&
 }
 
 StorageHarvestEntry::StorageHarvestEntry(const std::string& timeLabel, const std::string& gardenLabel,
-                                         const std::optional<std::string>& flowerTitle, bool last)
-    : last_(last), timeline_(last) {
+                                         const std::optional<std::string>& flowerTitle, bool first, bool last)
+    : last_(last), timeline_(first, last) {
   get_style_context()->add_class("storage-harvest-entry");
   set_relief(Gtk::RELIEF_NONE);
   time_.set_text(timeLabel);
@@ -63,6 +63,8 @@ StorageHarvestEntry::StorageHarvestEntry(const std::string& timeLabel, const std
   drops_.pack_start(plusOne_, false, false);
   drops_.set_valign(Gtk::ALIGN_CENTER);
   row_.pack_start(timeline_, false, false);
+  texts_.set_margin_top(kRowPadding);
+  texts_.set_margin_bottom(kRowPadding);
   row_.pack_start(texts_, true, true);
   row_.pack_start(drops_, false, false);
   add(row_);

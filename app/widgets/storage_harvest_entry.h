@@ -12,13 +12,13 @@
 
 namespace melliwax {
 
-// One harvest of the day as a timeline row: a honey dot with a line down to the next row (none
-// under the last one), the time, the garden in bold with the flower after it, and "+1" drop at
-// the right. The whole row is a button.
+// One harvest of the day as a timeline row: a honey dot on a line that joins the rows above and
+// below (none above the first, none under the last), the time, the garden in bold with the flower after it,
+// and "+1" drop at the right. The whole row is a button.
 class StorageHarvestEntry : public Gtk::Button {
  public:
   StorageHarvestEntry(const std::string& timeLabel, const std::string& gardenLabel,
-                      const std::optional<std::string>& flowerTitle, bool last);
+                      const std::optional<std::string>& flowerTitle, bool first, bool last);
 
   const Gtk::Label& timeLabel() const { return time_; }
   // The garden, and the flower after "  ·  " when there is one.
@@ -28,12 +28,13 @@ class StorageHarvestEntry : public Gtk::Button {
  private:
   class Timeline : public Gtk::DrawingArea {
    public:
-    explicit Timeline(bool last);
+    Timeline(bool first, bool last);
 
    protected:
     bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
 
    private:
+    bool first_;
     bool last_;
   };
 

@@ -57,7 +57,7 @@ button.storage-report-entry label.storage-report-title { font-weight: 700; }
 .storage-stat-unit, .storage-stat-caption { color: @on_surface_variant; }
 .storage-flower-icon { color: #4CAF50; }
 
-button.storage-harvest-entry { padding: 6px 4px; border-radius: 12px; }
+button.storage-harvest-entry { padding: 0 4px; border: none; border-radius: 12px; }
 button.storage-harvest-entry label.storage-harvest-time { color: @on_surface_variant; }
 button.storage-harvest-entry label.storage-harvest-credit { color: @on_surface; font-weight: 400; }
 .storage-harvest-drop { color: #F2B600; }

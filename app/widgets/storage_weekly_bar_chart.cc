@@ -38,6 +38,8 @@ StorageWeeklyBarChart::StorageWeeklyBarChart() {
   themeChanged_ = signalThemeChanged().connect([this] { queue_draw(); });
 }
 
+StorageWeeklyBarChart::~StorageWeeklyBarChart() { themeChanged_.disconnect(); }
+
 void StorageWeeklyBarChart::setWeek(const std::array<std::int64_t, 7>& minutes, int markedDay,
                                     const std::array<std::string, 7>& weekdays, const std::string& unit) {
   minutes_ = minutes;

@@ -17,6 +17,7 @@ class StorageWeeklyBarChart : public Gtk::DrawingArea {
   static constexpr double kEmptyWeekBarHeight = 2;
 
   StorageWeeklyBarChart();
+  ~StorageWeeklyBarChart() override;
 
   // `weekdays` are the seven short names; `unit` follows a minute count (" min").
   void setWeek(const std::array<std::int64_t, 7>& minutes, int markedDay,

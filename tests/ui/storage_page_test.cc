@@ -470,6 +470,19 @@ TEST_F(StoragePageTest, LongGardenAndFlowerNamesDoNotWidenThePage) {
   EXPECT_EQ(page.harvestEntries().front()->creditLine().substr(0, 6), name.substr(0, 6));
 }
 
+// The chart repaints on a change of theme; a chart that is gone must not be reached.
+TEST_F(StoragePageTest, AThemeChangeAfterThePageIsGoneReachesNoChart) {
+  const std::size_t listeners = signalThemeChanged().size();
+  openPage();
+  EXPECT_GT(signalThemeChanged().size(), listeners);
+  host_.reset();
+  page_.reset();
+  EXPECT_EQ(signalThemeChanged().size(), listeners);
+  const bool dark = isDark();
+  setIsDark(!dark);
+  setIsDark(dark);
+}
+
 TEST_F(StoragePageTest, TheLanguageChangesEveryText) {
   harvest(localTime(2025, 3, 12, 9, 0), 90);
   StoragePage& page = openPage();
