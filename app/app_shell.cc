@@ -4,6 +4,7 @@
 
 #include "pages/focus_session_page.h"
 #include "pages/placeholder_page.h"
+#include "pages/storage_page.h"
 #include "pages/timer_page.h"
 #include "services/daily_reminder.h"
 #include "services/focus_session_launch.h"
@@ -20,8 +21,7 @@ std::unique_ptr<Gtk::Widget> buildSharedPage(int index) {
       return std::make_unique<PlaceholderPage>("The Garden page is still being built.",
                                                "花园页面仍在建设中。");
     case 2:
-      return std::make_unique<PlaceholderPage>("The Storage page is still being built.",
-                                               "统计页面仍在建设中。");
+      return std::make_unique<StoragePage>();
     default:
       return std::make_unique<PlaceholderPage>("The Profile page is still being built.",
                                                "我的页面仍在建设中。");

@@ -17,6 +17,7 @@ std::string value(const char* environmentName, const char* built) {
 
 std::string AppConfig::backendUrl() { return value("MELLIWAX_BACKEND_URL", build::kBackendUrl); }
 std::string AppConfig::syncUrl() { return value("MELLIWAX_SYNC_URL", build::kSyncUrl); }
+std::string AppConfig::websiteUrl() { return value("MELLIWAX_WEBSITE_URL", build::kWebsiteUrl); }
 const char* AppConfig::databasePassphrase() { return build::kDbPassphrase; }
 const char* AppConfig::version() { return build::kVersion; }
 

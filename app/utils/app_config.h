@@ -9,6 +9,8 @@ namespace melliwax {
 struct AppConfig {
   static std::string backendUrl();  // MELLIWAX_BACKEND_URL
   static std::string syncUrl();     // MELLIWAX_SYNC_URL
+  // The website's base address as configured, scheme and any trailing slash included.
+  static std::string websiteUrl();  // MELLIWAX_WEBSITE_URL
   static bool hasBackend() { return !backendUrl().empty(); }
 
   // The key of the local database. Never print or log it.

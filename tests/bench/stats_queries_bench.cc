@@ -5,6 +5,8 @@
 #include <random>
 
 #include "garden_fixture.h"
+#include "pages/storage_snapshot.h"
+#include "pages/storage_texts.h"
 #include "services/id_generator.h"
 
 namespace melliwax {
@@ -123,6 +125,27 @@ void StoragePageLoad(benchmark::State& state) {
   }
 }
 BENCHMARK(StoragePageLoad)->Unit(benchmark::kMillisecond);
+
+// What the storage page itself reads for a day: the same read its load runs.
+void StoragePageSnapshot(benchmark::State& state) {
+  auto& hive = LargeHive::instance();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(StorageSnapshot::read(hive.fixture.stats, hive.fixture.repository, hive.day,
+                                                   storageWeekStart(hive.day)));
+  }
+}
+BENCHMARK(StoragePageSnapshot)->Unit(benchmark::kMillisecond);
+
+// The weekly report page's load: the week's report, the streak and the gardens for its name.
+void WeeklyReportPageLoad(benchmark::State& state) {
+  auto& hive = LargeHive::instance();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(hive.fixture.stats.weekReport());
+    benchmark::DoNotOptimize(hive.fixture.stats.currentStreak());
+    benchmark::DoNotOptimize(hive.fixture.repository.getAllGardens());
+  }
+}
+BENCHMARK(WeeklyReportPageLoad)->Unit(benchmark::kMillisecond);
 
 void RecordSession(benchmark::State& state) {
   auto& hive = LargeHive::instance();
