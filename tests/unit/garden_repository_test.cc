@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "garden_fixture.h"
@@ -403,6 +404,51 @@ TEST_F(GardenRepositoryTest, SessionsPageNewestFirst) {
   EXPECT_EQ(page[0].completedAt, std::chrono::floor<std::chrono::milliseconds>(clock.now() - 1min));
   EXPECT_EQ(page[1].completedAt, std::chrono::floor<std::chrono::milliseconds>(clock.now() - 2min));
   EXPECT_TRUE(repository.getSessions(gardenId, false, 21).empty());
+}
+
+// Paging a garden's history reads an index in its order: every page equals the same slice of
+// all the garden's rows sorted by hand, ties in completion time included, and no sort runs.
+TEST_F(GardenRepositoryTest, HistoryPagesFollowTheIndexOrderAtAnyOffset) {
+  const std::string x = defaultGardenId();
+  const std::string y = *plainGarden("Y").id;
+  auto db = database.db();
+  for (int i = 0; i < 130; ++i) {
+    db.insert("focus_sessions", {{"user_id", owner},
+                                 {"garden_id", i % 3 == 0 ? y : x},
+                                 {"started_at", std::int64_t{0}},
+                                 {"completed_at", std::int64_t{1000 + i / 4}},  // four share each time
+                                 {"duration_minutes", std::int64_t{25}},
+                                 {"is_completed", std::int64_t{i % 5 == 0 ? 0 : 1}}});
+  }
+  for (const bool completed : {true, false}) {
+    SCOPED_TRACE(completed);
+    std::vector<std::pair<std::int64_t, std::string>> expected;
+    for (const auto& row :
+         db.rawQuery("SELECT completed_at, id FROM focus_sessions WHERE garden_id = ? AND is_completed = ?",
+                     {x, std::int64_t{completed ? 1 : 0}})) {
+      expected.emplace_back(std::get<std::int64_t>(row.at("completed_at")),
+                            std::get<std::string>(row.at("id")));
+    }
+    std::sort(expected.rbegin(), expected.rend());
+    std::vector<std::pair<std::int64_t, std::string>> paged;
+    for (std::int64_t offset = 0; offset < static_cast<std::int64_t>(expected.size()); offset += 20) {
+      const auto page = repository.getSessions(x, completed, 21, offset);
+      ASSERT_EQ(page.size(), std::min<std::size_t>(21, expected.size() - offset));
+      for (std::size_t i = 0; i < page.size() && i < 20; ++i) {
+        paged.emplace_back(toEpochMillis(page[i].completedAt), *page[i].id);
+      }
+    }
+    EXPECT_EQ(paged, expected);
+  }
+  std::string plan;
+  for (const auto& row :
+       db.rawQuery("EXPLAIN QUERY PLAN SELECT * FROM focus_sessions WHERE user_id = ? AND garden_id = ? AND "
+                   "is_completed = ? ORDER BY completed_at DESC, id DESC LIMIT 21 OFFSET 20",
+                   {owner, x, std::int64_t{1}})) {
+    plan += std::get<std::string>(row.at("detail")) + "\n";
+  }
+  EXPECT_NE(plan.find("garden_history"), std::string::npos) << plan;
+  EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
 }
 
 // A counter update that fails half-way through an operation leaves rows and counters as
