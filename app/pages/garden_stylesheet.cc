@@ -26,17 +26,22 @@ button.forage-entry {
 button.forage-entry label.forage-count { font-size: 30px; font-weight: 800; font-feature-settings: "tnum"; }
 button.forage-entry label.forage-label { font-weight: 600; }
 
-button.garden-card {
+.garden-card {
   background-color: @surface_container_low;
   border: 1px solid alpha(@outline_variant, 0.7);
   border-radius: 18px;
-  padding: 0;
   box-shadow: 0 1px 6px @shadow;
 }
-button.garden-card:hover { background-color: @surface_container; }
-button.garden-card:active { background-color: @surface_container_high; }
-.garden-card-body { padding: 14px 8px 14px 14px; }
-button.garden-card label.garden-card-name { color: @on_surface; font-weight: 700; }
+button.garden-card-body {
+  background: none;
+  border: none;
+  border-radius: 0 18px 18px 0;
+  box-shadow: none;
+  padding: 14px 8px 14px 14px;
+}
+button.garden-card-body:hover { background-color: alpha(@on_surface, 0.04); }
+button.garden-card-body:active { background-color: alpha(@on_surface, 0.08); }
+.garden-card label.garden-card-name { color: @on_surface; font-weight: 700; }
 .garden-metric label { color: @on_surface_variant; }
 .garden-default-badge {
   background-color: @primary_container;
@@ -55,7 +60,7 @@ button.garden-fab {
   min-height: 56px;
   padding: 0;
   margin: 0 28px 28px 0;
-  box-shadow: 0 4px 12px @shadow;
+  box-shadow: 0 2px 6px @shadow;
 }
 button.garden-fab:hover { background-color: mix(@primary_container, @on_primary_container, 0.08); }
 
@@ -80,7 +85,7 @@ button.garden-choice, button.garden-choice:hover, button.garden-choice:active, b
   min-height: 0;
 }
 button.garden-choice:focus { -gtk-outline-radius: 999px; }
-button.plant-save { margin-top: 32px; min-height: 48px; border-radius: 999px; }
+button.plant-save { margin-top: 32px; min-height: 48px; padding-top: 0; padding-bottom: 0; border-radius: 999px; }
 )css";
 
 std::string paletteRules(bool dark) {
