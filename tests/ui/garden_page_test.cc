@@ -121,6 +121,25 @@ TEST_F(GardenPageTest, CardsShowTheStoredOrderTheDefaultGardenAndTheMetrics) {
   EXPECT_EQ(accessibleName(page->card(1).handle()), "Reorder");
 }
 
+TEST_F(GardenPageTest, TheProgressRingStaysUntilALoadSucceeds) {
+  database.db().rawUpdate("ALTER TABLE flowers RENAME TO flowers_away");
+  page = std::make_unique<GardenPage>(GardenPageServices{repository, [this] { ++created; }});
+  navigator = std::make_unique<Navigator>(*page);
+  host = std::make_unique<OverlayHost>(*navigator);
+  testing::showInWindow(window, *host, 560, 760);
+  testing::pump(100);
+  EXPECT_TRUE(page->loading()) << "the failed load changed nothing";
+  EXPECT_TRUE(page->progress().get_mapped());
+  EXPECT_FALSE(page->list().get_mapped());
+
+  database.db().rawUpdate("ALTER TABLE flowers_away RENAME TO flowers");
+  repository.revision().bump();
+  testing::pump(100);
+  EXPECT_FALSE(page->loading());
+  EXPECT_FALSE(page->progress().get_mapped());
+  EXPECT_EQ(shownNames(), (std::vector<std::string>{"My Garden"}));
+}
+
 TEST_F(GardenPageTest, DraggingTheFirstGardenBelowTheLastRewritesEveryPositionOnce) {
   for (const char* name : {"B", "C", "D"}) plant(name);
   open();
