@@ -294,6 +294,12 @@ TEST_F(GardenPageTest, TheListFollowsChangesMadeByAnotherWriter) {
   EXPECT_EQ(shownNames(), (std::vector<std::string>{"My Garden"}));
 }
 
+TEST_F(GardenPageTest, TabReachesEveryControl) {
+  plant("B");
+  open();
+  EXPECT_EQ(testing::missedByTab(window, *page), "");
+}
+
 TEST_F(GardenPageTest, LongNamesAreCutAndDoNotWidenThePage) {
   open();
   int minimum = 0;

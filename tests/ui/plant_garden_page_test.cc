@@ -276,6 +276,11 @@ TEST_F(PlantGardenPageTest, IconsSitInThreeRowsOfSixWithCellsBetween28And48) {
   }
 }
 
+TEST_F(PlantGardenPageTest, TabReachesEveryControl) {
+  PlantGardenPage& page = open();
+  EXPECT_EQ(testing::missedByTab(window, page), "");
+}
+
 TEST_F(PlantGardenPageTest, EveryIconOnlyControlHasAName) {
   PlantGardenPage& page = open();
   EXPECT_EQ(accessibleName(page.backButton()), "Back");
