@@ -3,6 +3,7 @@
 #include <glibmm/main.h>
 
 #include "pages/focus_session_page.h"
+#include "pages/garden_page.h"
 #include "pages/placeholder_page.h"
 #include "pages/storage_page.h"
 #include "pages/timer_page.h"
@@ -18,8 +19,7 @@ std::unique_ptr<Gtk::Widget> buildSharedPage(int index) {
     case 0:
       return std::make_unique<TimerPage>();
     case 1:
-      return std::make_unique<PlaceholderPage>("The Garden page is still being built.",
-                                               "花园页面仍在建设中。");
+      return std::make_unique<GardenPage>();
     case 2:
       return std::make_unique<StoragePage>();
     default:

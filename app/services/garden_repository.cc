@@ -16,6 +16,26 @@ std::int64_t intOr(const Rows& rows, std::int64_t fallback) { return firstIntVal
 
 }  // namespace
 
+std::int64_t GardenRepository::completedSessionCount(AppTxn& txn, const std::string& where,
+                                                     const SqlArgs& args) {
+  return intOr(
+      txn.rawQuery("SELECT COUNT(*) FROM focus_sessions WHERE " + where + " AND is_completed = 1", args), 0);
+}
+
+std::int64_t GardenRepository::completedSessionMinutes(AppTxn& txn, const std::string& where,
+                                                       const SqlArgs& args) {
+  return intOr(txn.rawQuery("SELECT COALESCE(SUM(duration_minutes), 0) FROM focus_sessions WHERE " + where +
+                                " AND is_completed = 1",
+                            args),
+               0);
+}
+
+std::optional<std::string> GardenRepository::defaultGardenId(AppTxn& txn, const std::string& owner) {
+  return firstStringValue(txn.rawQuery(
+      "SELECT id FROM gardens WHERE is_default = 1 AND user_id = ? ORDER BY created_at ASC, id ASC LIMIT 1",
+      {owner}));
+}
+
 GardenRepository& GardenRepository::instance() {
   static GardenRepository repository([] { return AppDatabase::instance().db(); },
                                      [] { return UserStore::instance().userId(); }, Clock::system(),
@@ -85,7 +105,25 @@ void GardenRepository::deleteGarden(const std::string& id) {
       "gardens",
       {.columns = {"is_default"}, .where = "id = ? AND user_id = ?", .whereArgs = {id, owner}, .limit = 1});
   if (!rows.empty() && flag(rows.front(), "is_default")) return;
-  db.remove("gardens", "id = ? AND user_id = ?", {id, owner});
+  db.transaction([&](AppTxn& txn) {
+    // The honey already earned outlives the garden: its sessions go to the default garden,
+    // no longer credited to flowers that are deleted with it.
+    txn.update("focus_sessions", {{"flower_id", nullptr}},
+               "user_id = ? AND flower_id IN (SELECT id FROM flowers WHERE garden_id = ? AND user_id = ?)",
+               {owner, id, owner});
+    if (const auto target = defaultGardenId(txn, owner)) {
+      const std::string earned = "garden_id = ? AND user_id = ?";
+      const SqlArgs args{id, owner};
+      const std::int64_t sessions = completedSessionCount(txn, earned, args);
+      const std::int64_t minutes = completedSessionMinutes(txn, earned, args);
+      txn.update("focus_sessions", {{"garden_id", *target}}, earned, args);
+      txn.rawUpdate(
+          "UPDATE gardens SET sessions = sessions + ?, nectar_minutes = nectar_minutes + ? WHERE id = ?",
+          {sessions, minutes, *target});
+    }
+    txn.remove("flowers", "garden_id = ? AND user_id = ?", {id, owner});
+    txn.remove("gardens", "id = ? AND user_id = ?", {id, owner});
+  });
   notifyChanged();
 }
 
@@ -147,21 +185,12 @@ void GardenRepository::mergeDuplicateDefaultGardens(AppTxn& txn, const std::stri
 }
 
 void GardenRepository::repointOrphanRecords(AppTxn& txn, const std::string& owner) {
-  const auto target = firstStringValue(txn.rawQuery(
-      "SELECT id FROM gardens WHERE is_default = 1 AND user_id = ? ORDER BY created_at ASC, id ASC LIMIT 1",
-      {owner}));
+  const auto target = defaultGardenId(txn, owner);
   if (!target) return;
   static constexpr char kOrphan[] = "garden_id IS NOT NULL AND garden_id NOT IN (SELECT id FROM gardens)";
   const std::string sessionsWhere = std::string("user_id = ? AND ") + kOrphan;
-  const std::int64_t sessions = intOr(
-      txn.rawQuery("SELECT COUNT(*) FROM focus_sessions WHERE " + sessionsWhere + " AND is_completed = 1",
-                   {owner}),
-      0);
-  const std::int64_t minutes =
-      intOr(txn.rawQuery("SELECT COALESCE(SUM(duration_minutes), 0) FROM focus_sessions WHERE " +
-                             sessionsWhere + " AND is_completed = 1",
-                         {owner}),
-            0);
+  const std::int64_t sessions = completedSessionCount(txn, sessionsWhere, {owner});
+  const std::int64_t minutes = completedSessionMinutes(txn, sessionsWhere, {owner});
   const std::int64_t flowers =
       intOr(txn.rawQuery("SELECT COUNT(*) FROM flowers WHERE " + sessionsWhere, {owner}), 0);
   if (sessions == 0 && flowers == 0) return;

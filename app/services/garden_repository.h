@@ -42,8 +42,9 @@ class GardenRepository {
   Garden insertGarden(const Garden& garden);
   // Writes the name, colours and icon; never counters, default flag, order or creation time.
   void updateGarden(const Garden& garden);
-  // Deletes the garden row only (the default garden never); its flowers and sessions move to
-  // the default garden at the next flowerDefaultsIfEmpty.
+  // Deletes the garden and its flowers (the default garden never), in one transaction. Its
+  // sessions, the honey already earned, move to the default garden, no longer credited to the
+  // deleted flowers, and the default garden's session and nectar counters grow by them.
   void deleteGarden(const std::string& id);
   void reorderGardens(const std::vector<Garden>& gardens);
   // Ensures the one default garden: merges duplicates, creates it when missing, repoints rows
@@ -60,7 +61,10 @@ class GardenRepository {
   std::vector<Flower> getTodayFlowers();
   std::vector<Flower> getScheduledFlowers();
   Flower insertFlower(const Flower& flower);
-  // Writes title, estimate and scheduled date only.
+  // Writes title, estimate and scheduled date. A garden id naming another garden of the owner
+  // also moves the flower there, to the end of its list, together with the sessions it earned
+  // in the old garden: both gardens' flower, session and nectar counters follow, in one
+  // transaction. An unknown garden id leaves the flower where it is.
   void updateFlower(const Flower& flower);
   void setFlowerCompleted(const std::string& id, bool completed);
   void deleteFlower(const std::string& id);
@@ -90,6 +94,14 @@ class GardenRepository {
   void repointOrphanRecords(AppTxn& txn, const std::string& owner);
   std::vector<Flower> queryFlowers(const std::string& where, const SqlArgs& args);
   static void creditFlower(AppTxn& txn, const std::string& flowerId, const std::string& owner);
+  // Moves the sessions a flower earned in one garden to another, with the counters they make.
+  static void moveFlowerSessions(AppTxn& txn, const std::string& flowerId,
+                                 const std::optional<std::string>& from, const std::string& to,
+                                 const std::string& owner);
+  static std::optional<std::string> defaultGardenId(AppTxn& txn, const std::string& owner);
+  // Count and minute sum of the completed sessions matching `where`.
+  static std::int64_t completedSessionCount(AppTxn& txn, const std::string& where, const SqlArgs& args);
+  static std::int64_t completedSessionMinutes(AppTxn& txn, const std::string& where, const SqlArgs& args);
 
   DbProvider db_;
   OwnerProvider owner_;

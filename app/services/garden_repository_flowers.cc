@@ -57,12 +57,55 @@ Flower GardenRepository::insertFlower(const Flower& flower) {
 }
 
 void GardenRepository::updateFlower(const Flower& flower) {
-  db_().update("flowers",
-               {{"title", flower.title},
-                {"estimated_pomodoros", flower.estimatedPomodoros},
-                {"scheduled_date", optionalValue(flower.scheduledDate)}},
-               "id = ? AND user_id = ?", {optionalValue(flower.id), owner_()});
+  const std::string owner = owner_();
+  auto db = db_();
+  const auto current = db.query("flowers", {.columns = {"garden_id"},
+                                            .where = "id = ? AND user_id = ?",
+                                            .whereArgs = {optionalValue(flower.id), owner},
+                                            .limit = 1});
+  const auto oldGarden = current.empty() ? std::nullopt : optionalText(current.front(), "garden_id");
+  ValueMap values{{"title", flower.title},
+                  {"estimated_pomodoros", flower.estimatedPomodoros},
+                  {"scheduled_date", optionalValue(flower.scheduledDate)}};
+  db.transaction([&](AppTxn& txn) {
+    const bool moves = !current.empty() && oldGarden != flower.gardenId &&
+                       firstIntValue(txn.rawQuery("SELECT COUNT(*) FROM gardens WHERE id = ? AND user_id = ?",
+                                                  {flower.gardenId, owner}))
+                               .value_or(0) > 0;
+    if (moves) {
+      values.set("garden_id", flower.gardenId);
+      values.set("sort_order",
+                 firstIntValue(txn.rawQuery("SELECT MAX(sort_order) FROM flowers WHERE garden_id = ? AND "
+                                            "user_id = ?",
+                                            {flower.gardenId, owner}))
+                         .value_or(-1) +
+                     1);
+    }
+    txn.update("flowers", values, "id = ? AND user_id = ?", {optionalValue(flower.id), owner});
+    if (moves) moveFlowerSessions(txn, *flower.id, oldGarden, flower.gardenId, owner);
+  });
   notifyChanged();
+}
+
+void GardenRepository::moveFlowerSessions(AppTxn& txn, const std::string& flowerId,
+                                          const std::optional<std::string>& from, const std::string& to,
+                                          const std::string& owner) {
+  const std::string earned = "flower_id = ? AND garden_id = ? AND user_id = ?";
+  const SqlArgs args{flowerId, optionalValue(from), owner};
+  const std::int64_t sessions = from ? completedSessionCount(txn, earned, args) : 0;
+  const std::int64_t minutes = from ? completedSessionMinutes(txn, earned, args) : 0;
+  if (from) {
+    txn.update("focus_sessions", {{"garden_id", to}}, earned, args);
+    txn.rawUpdate(
+        "UPDATE gardens SET flowers = MAX(0, flowers - 1), sessions = MAX(0, sessions - ?), nectar_minutes = "
+        "MAX(0, nectar_minutes - ?) WHERE id = ? AND user_id = ?",
+        {sessions, minutes, *from, owner});
+  }
+  txn.rawUpdate(
+      "UPDATE gardens SET flowers = flowers + 1, sessions = sessions + ?, nectar_minutes = nectar_minutes + "
+      "? "
+      "WHERE id = ? AND user_id = ?",
+      {sessions, minutes, to, owner});
 }
 
 void GardenRepository::setFlowerCompleted(const std::string& id, bool completed) {

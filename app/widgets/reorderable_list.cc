@@ -1,6 +1,10 @@
 #include "widgets/reorderable_list.h"
 
 #include <gdk/gdkkeysyms.h>
+#include <gtk/gtk.h>
+#include <gtkmm/window.h>
+
+#include <algorithm>
 
 #include "widgets/app_icons.h"
 #include "widgets/widget_snapshot.h"
@@ -55,6 +59,8 @@ ReorderableList::ReorderableList(ReorderStart start, int spacing)
     if (dragged_ >= 0) endDrag();
   });
 
+  signal_key_press_event().connect([this](GdkEventKey* event) { return moveFocusedRow(*event); }, false);
+
   if (start_ == ReorderStart::longPress) {
     longPress_ = Gtk::GestureLongPress::create(*this);
     longPress_->set_propagation_phase(Gtk::PHASE_CAPTURE);
@@ -72,23 +78,30 @@ void ReorderableList::append(Gtk::Widget& row, Gtk::Widget* handle) {
   rows_.push_back({&row, handle});
   column_.pack_start(row, false, false);
   row.show();
-  if (handle != nullptr) {
-    handle->signal_key_press_event().connect(
-        [this, handle](GdkEventKey* event) {
-          if (event->keyval != GDK_KEY_Up && event->keyval != GDK_KEY_Down) return false;
-          for (std::size_t i = 0; i < rows_.size(); ++i) {
-            if (rows_[i].handle != handle) continue;
-            const int to = static_cast<int>(i) + (event->keyval == GDK_KEY_Up ? -1 : 1);
-            if (to < 0 || to >= static_cast<int>(rows_.size())) return true;
-            move(static_cast<int>(i), to);
-            handle->grab_focus();
-            reorder_.emit(static_cast<int>(i), to);
-            return true;
-          }
-          return false;
-        },
-        false);
-  }
+}
+
+bool ReorderableList::moveFocusedRow(const GdkEventKey& event) {
+  const bool up = event.keyval == GDK_KEY_Up || event.keyval == GDK_KEY_KP_Up;
+  const bool down = event.keyval == GDK_KEY_Down || event.keyval == GDK_KEY_KP_Down;
+  if ((!up && !down) || dragged_ >= 0) return false;
+  auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+  Gtk::Widget* focus = window != nullptr ? window->get_focus() : nullptr;
+  if (focus == nullptr) return false;
+  const auto found = std::find_if(rows_.begin(), rows_.end(), [focus](const Row& row) {
+    return focus == row.row || focus->is_ancestor(*row.row);
+  });
+  if (found == rows_.end()) return false;
+  const auto modifiers = event.state & gtk_accelerator_get_default_mod_mask();
+  const bool alt = modifiers == GDK_MOD1_MASK;
+  if (!alt && !(modifiers == 0 && focus == found->handle)) return false;
+  const int from = static_cast<int>(found - rows_.begin());
+  const int to = from + (up ? -1 : 1);
+  // At either end the key is still taken, so the focus does not jump to a neighbour.
+  if (to < 0 || to >= static_cast<int>(rows_.size())) return true;
+  move(from, to);
+  focus->grab_focus();
+  reorder_.emit(from, to);
+  return true;
 }
 
 void ReorderableList::clear() {

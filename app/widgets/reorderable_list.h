@@ -17,8 +17,9 @@ enum class ReorderStart {
 
 // A vertical list whose rows the user drags to a new place. The dragged row follows the
 // pointer drawn exactly as it is, the others move aside; on release the list keeps the new
-// order and reports the row's old index and its final index. With a focused handle, the Up
-// and Down keys move its row one place.
+// order and reports the row's old index and its final index. From the keyboard, Alt+Up and
+// Alt+Down move the row holding the focus one place (plain Up and Down do so from a focused
+// handle), reported the same way, and the focus stays where it was.
 class ReorderableList : public Gtk::EventBox {
  public:
   explicit ReorderableList(ReorderStart start = ReorderStart::handle, int spacing = 8);
@@ -43,6 +44,7 @@ class ReorderableList : public Gtk::EventBox {
   };
 
   int rowAtPoint(double x, double y, bool onHandle) const;
+  bool moveFocusedRow(const GdkEventKey& event);
   void beginDrag(int index, double y);
   void moveDrag(double y);
   void endDrag();

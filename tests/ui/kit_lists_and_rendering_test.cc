@@ -32,6 +32,7 @@ using testing::runUntil;
 struct Rows {
   ReorderableList list;
   std::vector<Gtk::Widget*> handles;
+  std::vector<Gtk::Button*> buttons;
   std::vector<std::pair<int, int>> moves;
 
   explicit Rows(int count, ReorderStart start = ReorderStart::handle) : list(start) {
@@ -46,6 +47,9 @@ struct Rows {
       Gtk::Widget& handle = makeDragHandle("Reorder");
       row->pack_end(handle, false, false);
       handles.push_back(&handle);
+      auto* button = Gtk::manage(new Gtk::Button("open"));
+      row->pack_end(*button, false, false);
+      buttons.push_back(button);
       list.append(*row, &handle);
     }
     list.signalReorder().connect([this](int from, int to) { moves.emplace_back(from, to); });
@@ -109,6 +113,64 @@ TEST(ReorderableListTest, PressingARowOutsideItsHandleDoesNotDragAndKeysMoveAFoc
   ASSERT_EQ(rows.moves.size(), 1u);
   EXPECT_EQ(rows.moves[0], std::make_pair(0, 1));
   EXPECT_EQ(rows.order(), "102");
+}
+
+TEST(ReorderableListTest, AltArrowsMoveTheRowHoldingTheFocusAndKeepTheFocusOnIt) {
+  struct Case {
+    const char* what;
+    int focusedRow;
+    bool onHandle;
+    guint key;
+    GdkModifierType state;
+    std::vector<std::pair<int, int>> moves;
+    const char* order;
+  };
+  const auto alt = GDK_MOD1_MASK;
+  const auto none = static_cast<GdkModifierType>(0);
+  const Case cases[] = {
+      {"Alt+Up from a control in the row", 2, false, GDK_KEY_Up, alt, {{2, 1}}, "0213"},
+      {"Alt+Down from the handle", 0, true, GDK_KEY_Down, alt, {{0, 1}}, "1023"},
+      {"Alt+Up from the keypad", 3, false, GDK_KEY_KP_Up, alt, {{3, 2}}, "0132"},
+      {"Alt+Up on the first row", 0, false, GDK_KEY_Up, alt, {}, "0123"},
+      {"Alt+Down on the last row", 3, true, GDK_KEY_Down, alt, {}, "0123"},
+      {"a plain arrow outside the handle", 1, false, GDK_KEY_Down, none, {}, "0123"},
+      {"Ctrl+Alt+Down",
+       1,
+       false,
+       GDK_KEY_Down,
+       static_cast<GdkModifierType>(alt | GDK_CONTROL_MASK),
+       {},
+       "0123"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    Rows rows(4);
+    Gtk::Window window;
+    testing::showInWindow(window, rows.list);
+    testing::activateWindow(window);
+    Gtk::Widget& focused = test.onHandle ? *rows.handles[test.focusedRow] : *rows.buttons[test.focusedRow];
+    focused.grab_focus();
+    testing::sendKey(focused, test.key, test.state);
+    EXPECT_EQ(rows.moves, test.moves);
+    EXPECT_EQ(rows.order(), test.order);
+    if (test.state == alt) {
+      EXPECT_EQ(window.get_focus(), &focused) << "the key is taken even where the row cannot move";
+    }
+    window.remove();
+  }
+
+  // Moving twice in a row: each move is reported once, and the focus travels with the row.
+  Rows rows(4);
+  Gtk::Window window;
+  testing::showInWindow(window, rows.list);
+  testing::activateWindow(window);
+  rows.buttons[0]->grab_focus();
+  testing::sendKey(*rows.buttons[0], GDK_KEY_Down, GDK_MOD1_MASK);
+  testing::sendKey(*rows.buttons[0], GDK_KEY_Down, GDK_MOD1_MASK);
+  EXPECT_EQ(rows.moves, (std::vector<std::pair<int, int>>{{0, 1}, {1, 2}}));
+  EXPECT_EQ(rows.order(), "1203");
+  EXPECT_EQ(window.get_focus(), rows.buttons[0]);
+  EXPECT_TRUE(rows.buttons[0]->is_ancestor(rows.list.rowAt(2)));
 }
 
 TEST(ReorderableListTest, AfterALongPressTheRowFollowsThePointerWhileAQuickDragMovesNothing) {

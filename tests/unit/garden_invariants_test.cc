@@ -80,7 +80,7 @@ TEST_P(GardenInvariants, CountersFollowTheRowsThroughRandomOperations) {
 
   for (int step = 0; step < 400; ++step) {
     clock.advance(std::chrono::minutes(std::uniform_int_distribution<int>(1, 600)(random)));
-    const int operation = std::uniform_int_distribution<int>(0, 15)(random);
+    const int operation = std::uniform_int_distribution<int>(0, 16)(random);
     std::string done;
     switch (operation) {
       case 0: {
@@ -101,7 +101,15 @@ TEST_P(GardenInvariants, CountersFollowTheRowsThroughRandomOperations) {
         done = "updateGarden";
         break;
       case 2:
-        if (auto id = someGarden()) repository.deleteGarden(*id);
+        if (auto id = someGarden()) {
+          const auto earned = [&] {
+            return database.db().rawQuery(
+                "SELECT SUM(sessions), SUM(nectar_minutes) FROM gardens WHERE user_id = ?", {owner});
+          };
+          const auto before = earned();
+          repository.deleteGarden(*id);
+          ASSERT_EQ(earned(), before) << "seed " << seed << " step " << step << ": deleting lost honey";
+        }
         done = "deleteGarden";
         break;
       case 3: {
@@ -165,6 +173,18 @@ TEST_P(GardenInvariants, CountersFollowTheRowsThroughRandomOperations) {
         owner = *pick(owners);
         repository.flowerDefaultsIfEmpty();
         done = "switch owner";
+        break;
+      case 16:
+        if (auto id = someFlower()) {
+          if (auto garden = someGarden()) {
+            const auto flowers = repository.getAllFlowers();
+            Flower flower =
+                *std::find_if(flowers.begin(), flowers.end(), [&](const Flower& f) { return f.id == id; });
+            flower.gardenId = *garden;
+            repository.updateFlower(flower);
+          }
+        }
+        done = "updateFlower to another garden";
         break;
     }
     const std::string mismatches = counterMismatches();

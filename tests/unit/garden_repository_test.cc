@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "garden_fixture.h"
@@ -90,14 +91,16 @@ TEST_F(GardenRepositoryTest, DeletingTheDefaultGardenDoesNothing) {
   EXPECT_EQ(repository.revision().value(), before);
 }
 
-TEST_F(GardenRepositoryTest, RowsOfADeletedGardenMoveToTheDefaultGarden) {
+// Rows whose garden vanished without the repository (a deletion synced from another device)
+// are picked up by the default garden.
+TEST_F(GardenRepositoryTest, RowsOfAGardenDeletedElsewhereMoveToTheDefaultGarden) {
   const std::string defaultId = defaultGardenId();
   const Garden doomed = plainGarden("Thesis");
   for (const char* title : {"one", "two", "three"}) plantFlower(*doomed.id, title);
   for (int i = 0; i < 2; ++i)
     repository.recordSession(clock.now(), 25, std::nullopt, doomed.id, clock.now() - 25min);
   repository.recordAbortedSession(std::nullopt, doomed.id, std::nullopt);
-  repository.deleteGarden(*doomed.id);
+  database.db().remove("gardens", "id = ?", {*doomed.id});
 
   repository.flowerDefaultsIfEmpty();
 
@@ -108,6 +111,93 @@ TEST_F(GardenRepositoryTest, RowsOfADeletedGardenMoveToTheDefaultGarden) {
   EXPECT_EQ(count("flowers", "garden_id = ?", {defaultId}), 3);
   EXPECT_NE(debug.str().find("Repointed orphan records to " + defaultId + ": 2 sessions, 3 flowers\n"),
             std::string::npos);
+}
+
+TEST_F(GardenRepositoryTest, DeletingAGardenDeletesItsFlowersAndKeepsItsHoney) {
+  const std::string defaultId = defaultGardenId();
+  const Flower stays = plantFlower(defaultId, "stays");
+  repository.recordSession(clock.now(), 30, stays.id, defaultId, clock.now() - 30min);
+  const Garden doomed = plainGarden("Thesis");
+  const Flower essay = plantFlower(*doomed.id, "essay", 3);
+  plantFlower(*doomed.id, "notes");
+  for (int i = 0; i < 2; ++i) repository.recordSession(clock.now(), 25, essay.id, doomed.id, clock.now());
+  repository.recordAbortedSession(essay.id, doomed.id, std::nullopt);
+  // Credited to the doomed garden's flower while sitting in the default garden.
+  repository.recordSession(clock.now(), 10, essay.id, defaultId, clock.now());
+  const std::int64_t honeyBefore = stats.totalHoneyDrops();
+  testing::drainUploadQueue(database.database());
+  const int revisionBefore = repository.revision().value();
+
+  repository.deleteGarden(*doomed.id);
+
+  EXPECT_FALSE(repository.getGarden(*doomed.id));
+  EXPECT_EQ(count("flowers"), 1) << "the garden's flowers go with it";
+  EXPECT_EQ(intColumn("gardens", defaultId, "sessions"), 4);
+  EXPECT_EQ(intColumn("gardens", defaultId, "nectar_minutes"), 90);
+  EXPECT_EQ(intColumn("gardens", defaultId, "flowers"), 1);
+  EXPECT_EQ(count("focus_sessions", "garden_id = ?", {defaultId}), 5) << "abandoned sessions move too";
+  EXPECT_EQ(count("focus_sessions", "flower_id IS NULL"), 4) << "no session names a deleted flower";
+  EXPECT_EQ(count("focus_sessions", "flower_id = ?", {*stays.id}), 1);
+  EXPECT_EQ(stats.totalHoneyDrops(), honeyBefore);
+  EXPECT_EQ(repository.revision().value(), revisionBefore + 1);
+  const auto queued = testing::drainUploadQueue(database.database());
+  ASSERT_EQ(queued.size(), 1u) << "one transaction, queued for upload";
+  std::set<std::string> deleted;
+  for (const auto& entry : queued[0].crud) {
+    if (entry.op == sync::UpdateType::remove) deleted.insert(entry.table + ":" + entry.id);
+  }
+  EXPECT_TRUE(deleted.contains("gardens:" + *doomed.id));
+  EXPECT_TRUE(deleted.contains("flowers:" + *essay.id));
+}
+
+TEST_F(GardenRepositoryTest, MovingAFlowerTakesItsSessionsAndCountersAlong) {
+  const std::string x = defaultGardenId();
+  const std::string y = *plainGarden("Y").id;
+  plantFlower(y, "already there");
+  Flower moved = plantFlower(x, "Essay", 3);
+  const Flower neighbour = plantFlower(x, "Neighbour");
+  for (int i = 0; i < 2; ++i) repository.recordSession(clock.now(), 25, moved.id, x, clock.now());
+  repository.recordSession(clock.now(), 20, neighbour.id, x, clock.now());
+  repository.recordAbortedSession(moved.id, x, std::nullopt);
+  // Credited to the flower while sitting in a third garden: it stays there.
+  const std::string z = *plainGarden("Z").id;
+  repository.recordSession(clock.now(), 5, moved.id, z, clock.now());
+
+  moved.gardenId = y;
+  moved.title = "Essay, revised";
+  repository.updateFlower(moved);
+
+  const Flower stored = repository.getFlowers(y).back();
+  EXPECT_EQ(stored.id, moved.id);
+  EXPECT_EQ(stored.title, "Essay, revised");
+  EXPECT_EQ(stored.sortOrder, 1) << "joins the end of its new garden";
+  EXPECT_EQ(stored.completedPomodoros, 3);
+  const auto counters = [&](const std::string& id) {
+    return std::vector<std::int64_t>{intColumn("gardens", id, "flowers"),
+                                     intColumn("gardens", id, "sessions"),
+                                     intColumn("gardens", id, "nectar_minutes")};
+  };
+  EXPECT_EQ(counters(x), (std::vector<std::int64_t>{1, 1, 20}));
+  EXPECT_EQ(counters(y), (std::vector<std::int64_t>{2, 2, 50}));
+  EXPECT_EQ(counters(z), (std::vector<std::int64_t>{0, 1, 5}));
+  EXPECT_EQ(count("focus_sessions", "garden_id = ? AND flower_id = ?", {y, *moved.id}), 3);
+
+  struct Case {
+    const char* what;
+    std::string garden;
+  } stays[] = {{"the same garden", y}, {"an unknown garden", "no-such-garden"}, {"no garden", ""}};
+  for (const auto& c : stays) {
+    moved.gardenId = c.garden;
+    moved.estimatedPomodoros = 5;
+    repository.updateFlower(moved);
+    EXPECT_EQ(*repository.getFlowers(y).back().id, *moved.id) << c.what;
+    EXPECT_EQ(intColumn("flowers", *moved.id, "estimated_pomodoros"), 5) << c.what;
+    EXPECT_EQ(counters(y), (std::vector<std::int64_t>{2, 2, 50})) << c.what;
+  }
+  moved.gardenId = insertGardenRow("someone-else", false, 0);
+  repository.updateFlower(moved);
+  EXPECT_EQ(intColumn("gardens", moved.gardenId, "flowers"), 0) << "never into another owner's garden";
+  EXPECT_EQ(counters(y), (std::vector<std::int64_t>{2, 2, 50}));
 }
 
 TEST_F(GardenRepositoryTest, GardensAreInsertedAtTheEndUpdatedAndReordered) {
@@ -314,6 +404,51 @@ TEST_F(GardenRepositoryTest, SessionsPageNewestFirst) {
   EXPECT_EQ(page[0].completedAt, std::chrono::floor<std::chrono::milliseconds>(clock.now() - 1min));
   EXPECT_EQ(page[1].completedAt, std::chrono::floor<std::chrono::milliseconds>(clock.now() - 2min));
   EXPECT_TRUE(repository.getSessions(gardenId, false, 21).empty());
+}
+
+// Paging a garden's history reads an index in its order: every page equals the same slice of
+// all the garden's rows sorted by hand, ties in completion time included, and no sort runs.
+TEST_F(GardenRepositoryTest, HistoryPagesFollowTheIndexOrderAtAnyOffset) {
+  const std::string x = defaultGardenId();
+  const std::string y = *plainGarden("Y").id;
+  auto db = database.db();
+  for (int i = 0; i < 130; ++i) {
+    db.insert("focus_sessions", {{"user_id", owner},
+                                 {"garden_id", i % 3 == 0 ? y : x},
+                                 {"started_at", std::int64_t{0}},
+                                 {"completed_at", std::int64_t{1000 + i / 4}},  // four share each time
+                                 {"duration_minutes", std::int64_t{25}},
+                                 {"is_completed", std::int64_t{i % 5 == 0 ? 0 : 1}}});
+  }
+  for (const bool completed : {true, false}) {
+    SCOPED_TRACE(completed);
+    std::vector<std::pair<std::int64_t, std::string>> expected;
+    for (const auto& row :
+         db.rawQuery("SELECT completed_at, id FROM focus_sessions WHERE garden_id = ? AND is_completed = ?",
+                     {x, std::int64_t{completed ? 1 : 0}})) {
+      expected.emplace_back(std::get<std::int64_t>(row.at("completed_at")),
+                            std::get<std::string>(row.at("id")));
+    }
+    std::sort(expected.rbegin(), expected.rend());
+    std::vector<std::pair<std::int64_t, std::string>> paged;
+    for (std::int64_t offset = 0; offset < static_cast<std::int64_t>(expected.size()); offset += 20) {
+      const auto page = repository.getSessions(x, completed, 21, offset);
+      ASSERT_EQ(page.size(), std::min<std::size_t>(21, expected.size() - offset));
+      for (std::size_t i = 0; i < page.size() && i < 20; ++i) {
+        paged.emplace_back(toEpochMillis(page[i].completedAt), *page[i].id);
+      }
+    }
+    EXPECT_EQ(paged, expected);
+  }
+  std::string plan;
+  for (const auto& row :
+       db.rawQuery("EXPLAIN QUERY PLAN SELECT * FROM focus_sessions WHERE user_id = ? AND garden_id = ? AND "
+                   "is_completed = ? ORDER BY completed_at DESC, id DESC LIMIT 21 OFFSET 20",
+                   {owner, x, std::int64_t{1}})) {
+    plan += std::get<std::string>(row.at("detail")) + "\n";
+  }
+  EXPECT_NE(plan.find("garden_history"), std::string::npos) << plan;
+  EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
 }
 
 // A counter update that fails half-way through an operation leaves rows and counters as

@@ -47,7 +47,10 @@ const sync::Schema& melliwaxSchema() {
         {"completed_at", {"completed_at"}},
         // Local only: covers every statistics query, so counting an owner's sessions of a
         // day, a week or all time reads the index alone.
-        {"user_statistics", {"user_id", "is_completed", "completed_at", "duration_minutes", "garden_id"}}}},
+        {"user_statistics", {"user_id", "is_completed", "completed_at", "duration_minutes", "garden_id"}},
+        // Local only: a garden's harvests or spilled nectar newest first, a page at any offset,
+        // read in index order without a sort.
+        {"garden_history", {"user_id", "garden_id", "is_completed", "completed_at", "id"}}}},
       {"timer_settings", {{"key", ColumnType::text}, {"value", ColumnType::text}}, {}, true},
   }};
   return schema;
