@@ -72,7 +72,9 @@ TEST_F(GardenCardsTest, FlowerCardShowsBloomsCheckTitleAndTodayPill) {
     SCOPED_TRACE(c.name);
     GardenFlowerCard card(c.flower, {}, false, now_);
     EXPECT_EQ(card.bloomsLabel().get_visible(), !c.blooms.empty());
-    if (!c.blooms.empty()) EXPECT_EQ(card.bloomsLabel().get_text(), c.blooms);
+    if (!c.blooms.empty()) {
+      EXPECT_EQ(card.bloomsLabel().get_text(), c.blooms);
+    }
     EXPECT_EQ(card.hexagonShown(), c.hexagon);
     EXPECT_EQ(card.title().get_text(), "Read chapter 4");
     EXPECT_EQ(card.title().get_label().find("<s>") != Glib::ustring::npos, c.struck);

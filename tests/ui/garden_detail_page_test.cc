@@ -313,8 +313,9 @@ TEST_F(GardenDetailPageTest, OnlyOrdinaryGardensHaveTheEditAndDeleteMenu) {
     GardenDetailPage& shown = open(c.isDefault ? myGarden_ : thesis_);
     EXPECT_EQ(shown.titleLabel().get_text(), c.title);
     EXPECT_EQ(shown.menuButton().get_visible(), !c.isDefault);
-    if (!c.isDefault)
+    if (!c.isDefault) {
       EXPECT_TRUE(shown.menuButton().get_child()->get_visible()) << "the button shows its icon";
+    }
     if (c.isDefault) {
       shown.editGarden();
       shown.confirmDelete();
