@@ -43,21 +43,50 @@ IconDropDown::IconDropDown(const Glib::ustring& accessibleName, std::vector<Drop
     select(id);
     chosen_.emit(id);
   });
-  popover_.add(list_);
-  list_.show_all();
-  signal_clicked().connect([this] {
-    // The menu lines up with the field's edges: the list gets the field's width less the
-    // menu's own frame.
-    auto style = popover_.get_style_context();
-    const Gtk::Border padding = style->get_padding(style->get_state());
-    const Gtk::Border border = style->get_border(style->get_state());
-    const int frame = padding.get_left() + padding.get_right() + border.get_left() + border.get_right() +
-                      2 * static_cast<int>(popover_.get_border_width());
-    list_.set_size_request(std::max(0, get_allocated_width() - frame), -1);
-    popover_.popup();
-    if (auto* row = list_.get_row_at_index(0)) row->grab_focus();
-  });
+  // A long list scrolls inside the window rather than being pushed beside the field.
+  scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  scroller_.set_propagate_natural_height(true);
+  scroller_.add(list_);
+  popover_.add(scroller_);
+  scroller_.show_all();
+  signal_clicked().connect(sigc::mem_fun(*this, &IconDropDown::openMenu));
   show_all_children();
+}
+
+void IconDropDown::openMenu() {
+  // The menu lines up with the field's edges: the list gets the field's width less the
+  // menu's own frame.
+  auto style = popover_.get_style_context();
+  const Gtk::Border padding = style->get_padding(style->get_state());
+  const Gtk::Border border = style->get_border(style->get_state());
+  const int frameWidth = padding.get_left() + padding.get_right() + border.get_left() + border.get_right() +
+                         2 * static_cast<int>(popover_.get_border_width());
+  const int frameHeight = padding.get_top() + padding.get_bottom() + border.get_top() + border.get_bottom() +
+                          2 * static_cast<int>(popover_.get_border_width());
+  const int width = std::max(0, get_allocated_width() - frameWidth);
+  list_.set_size_request(width, -1);
+
+  // It opens below the field when the list fits there or there is more room below than above;
+  // otherwise above. Either way it stays inside the window, scrolling what does not fit.
+  int listHeight = 0;
+  int unused = 0;
+  list_.get_preferred_height_for_width(width, listHeight, unused);
+  int roomBelow = listHeight;
+  int roomAbove = 0;
+  if (Gtk::Widget* window = get_toplevel(); window != nullptr && window != this) {
+    int x = 0;
+    int y = 0;
+    translate_coordinates(*window, 0, 0, x, y);
+    // Room for the arrow and the shadow around the menu, and a little air.
+    constexpr int kMargin = 40;
+    roomBelow = window->get_allocated_height() - (y + get_allocated_height()) - frameHeight - kMargin;
+    roomAbove = y - frameHeight - kMargin;
+  }
+  const bool below = listHeight <= roomBelow || roomBelow >= roomAbove;
+  popover_.set_position(below ? Gtk::POS_BOTTOM : Gtk::POS_TOP);
+  scroller_.set_max_content_height(std::max(std::min(listHeight, below ? roomBelow : roomAbove), 48));
+  popover_.popup();
+  if (auto* row = list_.get_row_at_index(0)) row->grab_focus();
 }
 
 void IconDropDown::select(const std::string& id) {

@@ -5,6 +5,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/listbox.h>
 #include <gtkmm/popover.h>
+#include <gtkmm/scrolledwindow.h>
 
 #include <cstdint>
 #include <optional>
@@ -35,12 +36,14 @@ class IconDropDown : public Gtk::Button {
 
  private:
   void showEntry(Gtk::Box& box, const DropDownEntry* entry, bool field);
+  void openMenu();
 
   std::vector<DropDownEntry> entries_;
   std::string selected_;
   Gtk::Box field_{Gtk::ORIENTATION_HORIZONTAL, 12};
   Gtk::Box current_{Gtk::ORIENTATION_HORIZONTAL, 12};
   Gtk::Popover popover_;
+  Gtk::ScrolledWindow scroller_;
   Gtk::ListBox list_;
   sigc::signal<void(const std::string&)> chosen_;
 };

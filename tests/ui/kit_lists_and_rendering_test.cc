@@ -356,6 +356,58 @@ TEST(IconDropDownTest, TheMenuOpensAlignedWithTheFieldsEdgesInBothThemes) {
   }
 }
 
+TEST(IconDropDownTest, ALongMenuStaysInsideTheWindowLinedUpWithTheField) {
+  // Seven entries in a short window: wherever the field is, the menu opens above or below it,
+  // inside the window and lined up with it, never pushed beside it.
+  std::vector<DropDownEntry> entries;
+  for (int n = 1; n <= 7; ++n) entries.push_back({std::to_string(n), std::to_string(n)});
+  struct Case {
+    const char* name;
+    int top;
+    Gtk::PositionType side;
+  };
+  for (const Case& c : {Case{"near the top", 20, Gtk::POS_BOTTOM}, Case{"near the bottom", 330, Gtk::POS_TOP},
+                        Case{"in the middle", 170, Gtk::POS_BOTTOM}}) {
+    SCOPED_TRACE(c.name);
+    AppTheme::apply(false);
+    IconDropDown dropDown("Estimate", entries);
+    dropDown.select("1");
+    dropDown.set_size_request(100, -1);
+    dropDown.set_halign(Gtk::ALIGN_END);
+    dropDown.set_valign(Gtk::ALIGN_START);
+    dropDown.set_margin_end(40);
+    dropDown.set_margin_top(c.top);
+    Gtk::Window window;
+    testing::showInWindow(window, dropDown, 500, 400);
+    ASSERT_EQ(window.get_allocated_height(), 400);
+
+    dropDown.clicked();
+    auto* menu = findDescendant<Gtk::Popover>(window);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->get_position(), c.side);
+    auto* list = findDescendant<Gtk::ListBox>(*menu);
+    ASSERT_NE(list, nullptr);
+    int fieldX = 0;
+    int fieldY = 0;
+    dropDown.translate_coordinates(window, 0, 0, fieldX, fieldY);
+    ASSERT_TRUE(runUntil([&] { return menu->get_mapped() && menu->get_allocated_height() > 1; }));
+    int menuX = 0;
+    int menuY = 0;
+    menu->translate_coordinates(window, 0, 0, menuX, menuY);
+    EXPECT_GE(menuY, 0);
+    EXPECT_LE(menuY + menu->get_allocated_height(), window.get_allocated_height());
+    int listX = 0;
+    int listY = 0;
+    list->translate_coordinates(window, 0, 0, listX, listY);
+    EXPECT_GE(listX, fieldX) << "the menu is not pushed beside the field; list width "
+                             << list->get_allocated_width() << " menu width " << menu->get_allocated_width()
+                             << " at " << menuX;
+    EXPECT_LE(listX + list->get_allocated_width(), fieldX + dropDown.get_allocated_width());
+    menu->popdown();
+    window.remove();
+  }
+}
+
 TEST(ValueSliderTest, TheBubbleShowsAboveTheTrackInTheRoomKeptForItWhileFocused) {
   AppTheme::apply(false);
   auto minutes = [](int value) { return std::to_string(value) + " min"; };
