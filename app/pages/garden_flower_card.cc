@@ -172,6 +172,10 @@ void GardenFlowerCard::show(TimePoint now) {
                                      : tr("Mark as done", "标记为完成") + ": " + flower_.title);
   body_.set_tooltip_text(flower_.title);
   setAccessibleName(body_, flower_.title);
+  // The blooms are pictures; a screen reader reads the progress they show.
+  body_.get_accessible()->set_description(std::to_string(flower_.completedPomodoros) + "/" +
+                                          std::to_string(flower_.estimatedPomodoros) +
+                                          tr(" pomodoros", " 个番茄"));
   nameButton(playButton_, tr("Start focus", "开始专注") + ": " + flower_.title);
   if (dragHandle_ != nullptr) {
     const std::string name = tr("Reorder", "调整顺序") + ": " + flower_.title;

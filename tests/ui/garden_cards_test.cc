@@ -80,6 +80,10 @@ TEST_F(GardenCardsTest, FlowerCardShowsBloomsCheckTitleAndTodayPill) {
     EXPECT_EQ(card.title().get_label().find("<s>") != Glib::ustring::npos, c.struck);
     EXPECT_EQ(card.check().completed(), c.flower.isCompleted);
     EXPECT_EQ(card.todayShown(), c.today);
+    EXPECT_EQ(card.body().get_accessible()->get_description(),
+              std::to_string(c.flower.completedPomodoros) + "/" +
+                  std::to_string(c.flower.estimatedPomodoros) + " pomodoros")
+        << "a screen reader hears the progress the blooms show";
     EXPECT_EQ(card.dragHandle(), nullptr);
   }
 }
