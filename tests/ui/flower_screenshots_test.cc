@@ -1,12 +1,9 @@
 // The flower list, the flower edit page, its date sheet and its calendar, drawn in both themes
 // and both languages. The pictures go to $MELLIWAX_SCREENSHOT_DIR when it is set
-// (scripts/flower_screenshots.sh), else to a temporary directory.
+// (scripts/page_screenshots.sh), else to a temporary directory.
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
 
 #include "garden_fixture.h"
 #include "l10n/app_localizations.h"
@@ -16,14 +13,13 @@
 #include "pages/flower_list_page.h"
 #include "recording_uploader.h"
 #include "scoped_language.h"
+#include "screenshot_shots.h"
 #include "theme/app_theme.h"
 #include "theme/font_loader.h"
 #include "ui_events.h"
 #include "widgets/modal_layer.h"
 #include "widgets/navigator.h"
 #include "widgets/overlay_host.h"
-#include "widgets/png_render.h"
-#include "widgets/widget_snapshot.h"
 
 namespace melliwax {
 namespace {
@@ -32,27 +28,13 @@ using namespace std::chrono_literals;
 using testing::findDescendant;
 using testing::localTime;
 
-struct Shot {
-  const char* name;  // <light|dark>-<en|zh>
-  bool dark;
-  AppLanguage language;
-};
+using testing::Shot;
 
 class FlowerScreenshotTest : public ::testing::TestWithParam<Shot> {
  protected:
   static void SetUpTestSuite() { loadAppFonts(); }
 
-  std::filesystem::path outputDirectory() {
-    if (const char* dir = std::getenv("MELLIWAX_SCREENSHOT_DIR"); dir != nullptr && *dir != '\0') return dir;
-    return scratch_.path();
-  }
-
-  void write(const std::string& picture, Gtk::Widget& widget) {
-    const auto png = renderWidgetToPng(widget, 2.0);
-    ASSERT_GT(png.size(), 10000u);
-    std::ofstream(outputDirectory() / (picture + "-" + GetParam().name + ".png"), std::ios::binary)
-        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-  }
+  void write(const std::string& picture, Gtk::Widget& widget) { shots_.write(picture, GetParam(), widget); }
 
   // Waits until the top sheet or dialog over `page` is fully open.
   void settleModal(Gtk::Widget& page) {
@@ -81,7 +63,7 @@ class FlowerScreenshotTest : public ::testing::TestWithParam<Shot> {
       data_.repository.recordSession(data_.clock.now(), 25, stored.id, garden.id, data_.clock.now() - 25min);
   }
 
-  testing::TempDir scratch_;
+  testing::ScreenshotFolder shots_;
   testing::LocalTimeZone zone_{"Europe/Berlin"};
   testing::GardenFixture data_;
   testing::RecordingUploader* uploader_ = nullptr;
@@ -141,27 +123,11 @@ TEST_P(FlowerScreenshotTest, ListEditPageDateSheetAndCalendar) {
   write("flower-calendar", host);
 
   // The theme reached the page: its top corner is the scheme's surface under the scrim.
-  const auto surface = snapshotWidget(host, 1.0);
-  surface->flush();
-  const unsigned char* pixel = surface->get_data();
-  const int brightness = (pixel[0] + pixel[1] + pixel[2]) / 3;
-  if (shot.dark) {
-    EXPECT_LT(brightness, 60);
-  } else {
-    EXPECT_GT(brightness, 110);
-  }
+  testing::expectThemeReached(host, shot.dark);
 }
 
-INSTANTIATE_TEST_SUITE_P(ThemesAndLanguages, FlowerScreenshotTest,
-                         ::testing::Values(Shot{"light-en", false, AppLanguage::english},
-                                           Shot{"dark-en", true, AppLanguage::english},
-                                           Shot{"light-zh", false, AppLanguage::chinese},
-                                           Shot{"dark-zh", true, AppLanguage::chinese}),
-                         [](const ::testing::TestParamInfo<Shot>& info) {
-                           std::string name = info.param.name;
-                           std::replace(name.begin(), name.end(), '-', '_');
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(ThemesAndLanguages, FlowerScreenshotTest, testing::everyThemeAndLanguage(),
+                         testing::shotTestName);
 
 }  // namespace
 }  // namespace melliwax

@@ -1,52 +1,36 @@
 // The garden detail page, its flower cards and harvest rows, and the harvest assignment sheet,
 // drawn in both themes and both languages. The pictures go to $MELLIWAX_SCREENSHOT_DIR when it
-// is set (scripts/garden_detail_screenshots.sh), else to a temporary directory.
+// is set (scripts/page_screenshots.sh), else to a temporary directory.
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
-#include <filesystem>
-#include <fstream>
 
 #include "garden_fixture.h"
 #include "l10n/app_localizations.h"
 #include "local_zone.h"
 #include "pages/garden_detail_page.h"
 #include "scoped_language.h"
+#include "screenshot_shots.h"
 #include "theme/app_theme.h"
 #include "theme/font_loader.h"
 #include "ui_events.h"
 #include "widgets/modal_layer.h"
 #include "widgets/navigator.h"
 #include "widgets/overlay_host.h"
-#include "widgets/png_render.h"
 
 namespace melliwax {
 namespace {
 
 using namespace std::chrono_literals;
 
-struct Shot {
-  const char* name;
-  bool dark;
-  AppLanguage language;
-};
+using testing::Shot;
 
 class GardenDetailScreenshotTest : public ::testing::TestWithParam<Shot> {
  protected:
   static void SetUpTestSuite() { loadAppFonts(); }
   static void TearDownTestSuite() { AppTheme::apply(false); }
 
-  std::filesystem::path outputDirectory() {
-    if (const char* dir = std::getenv("MELLIWAX_SCREENSHOT_DIR"); dir != nullptr && *dir != '\0') return dir;
-    return scratch_.path();
-  }
-
-  void write(const std::string& name, Gtk::Widget& widget) {
-    const auto png = renderWidgetToPng(widget, 2.0);
-    ASSERT_GT(png.size(), 10000u);
-    std::ofstream(outputDirectory() / (name + "-" + GetParam().name + ".png"), std::ios::binary)
-        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-  }
+  void write(const std::string& picture, Gtk::Widget& widget) { shots_.write(picture, GetParam(), widget); }
 
   // A garden with flowers in every state and a few harvests and spilled sessions.
   Garden plantSample(bool chinese) {
@@ -87,7 +71,7 @@ class GardenDetailScreenshotTest : public ::testing::TestWithParam<Shot> {
     return {fixture_.repository, analytics_, fixture_.clock, fixture_.clock, {}, {}};
   }
 
-  testing::TempDir scratch_;
+  testing::ScreenshotFolder shots_;
   testing::LocalTimeZone zone_{"Europe/Berlin"};
   testing::GardenFixture fixture_;
   std::ostringstream console_;
@@ -129,16 +113,8 @@ TEST_P(GardenDetailScreenshotTest, PageCardsAndSheet) {
   write("harvest-sheet", host);
 }
 
-INSTANTIATE_TEST_SUITE_P(ThemesAndLanguages, GardenDetailScreenshotTest,
-                         ::testing::Values(Shot{"light-en", false, AppLanguage::english},
-                                           Shot{"dark-en", true, AppLanguage::english},
-                                           Shot{"light-zh", false, AppLanguage::chinese},
-                                           Shot{"dark-zh", true, AppLanguage::chinese}),
-                         [](const ::testing::TestParamInfo<Shot>& info) {
-                           std::string name = info.param.name;
-                           std::replace(name.begin(), name.end(), '-', '_');
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(ThemesAndLanguages, GardenDetailScreenshotTest, testing::everyThemeAndLanguage(),
+                         testing::shotTestName);
 
 }  // namespace
 }  // namespace melliwax

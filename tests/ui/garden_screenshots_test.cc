@@ -1,50 +1,33 @@
 // The garden page and the planting page, drawn in both themes and both languages. The pictures
-// go to $MELLIWAX_SCREENSHOT_DIR when it is set (scripts/garden_screenshots.sh), else to a
+// go to $MELLIWAX_SCREENSHOT_DIR when it is set (scripts/page_screenshots.sh), else to a
 // temporary directory.
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
 
 #include "garden_fixture.h"
 #include "pages/garden_page.h"
 #include "pages/plant_garden_page.h"
 #include "scoped_language.h"
+#include "screenshot_shots.h"
 #include "theme/app_theme.h"
 #include "theme/font_loader.h"
 #include "ui_events.h"
 #include "widgets/navigator.h"
 #include "widgets/overlay_host.h"
-#include "widgets/png_render.h"
 
 namespace melliwax {
 namespace {
 
 using namespace std::chrono_literals;
 
-struct Shot {
-  const char* name;
-  bool dark;
-  AppLanguage language;
-};
+using testing::Shot;
 
 class GardenScreenshotTest : public ::testing::TestWithParam<Shot>, protected testing::GardenFixture {
  protected:
   static void SetUpTestSuite() { loadAppFonts(); }
 
-  std::filesystem::path outputDirectory() {
-    if (const char* dir = std::getenv("MELLIWAX_SCREENSHOT_DIR"); dir != nullptr && *dir != '\0') return dir;
-    return scratch_.path();
-  }
-
-  void write(const std::string& name, Gtk::Widget& widget) {
-    const auto png = renderWidgetToPng(widget, 2.0);
-    ASSERT_GT(png.size(), 10000u);
-    std::ofstream(outputDirectory() / (name + "-" + GetParam().name + ".png"), std::ios::binary)
-        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-  }
+  void write(const std::string& picture, Gtk::Widget& widget) { shots_.write(picture, GetParam(), widget); }
 
   void plantGardens(bool chinese) {
     repository.flowerDefaultsIfEmpty();
@@ -83,7 +66,7 @@ class GardenScreenshotTest : public ::testing::TestWithParam<Shot>, protected te
     }
   }
 
-  testing::TempDir scratch_;
+  testing::ScreenshotFolder shots_;
 };
 
 TEST_P(GardenScreenshotTest, GardenPageAndPlantingPage) {
@@ -119,16 +102,8 @@ TEST_P(GardenScreenshotTest, GardenPageAndPlantingPage) {
   write("plant-garden-error", host);
 }
 
-INSTANTIATE_TEST_SUITE_P(ThemesAndLanguages, GardenScreenshotTest,
-                         ::testing::Values(Shot{"light-en", false, AppLanguage::english},
-                                           Shot{"dark-en", true, AppLanguage::english},
-                                           Shot{"light-zh", false, AppLanguage::chinese},
-                                           Shot{"dark-zh", true, AppLanguage::chinese}),
-                         [](const ::testing::TestParamInfo<Shot>& info) {
-                           std::string name = info.param.name;
-                           std::replace(name.begin(), name.end(), '-', '_');
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(ThemesAndLanguages, GardenScreenshotTest, testing::everyThemeAndLanguage(),
+                         testing::shotTestName);
 
 }  // namespace
 }  // namespace melliwax

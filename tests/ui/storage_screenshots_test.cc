@@ -1,11 +1,9 @@
 // The storage page and the weekly report drawn in both themes and both languages. The pictures
-// go to $MELLIWAX_SCREENSHOT_DIR when it is set (scripts/storage_screenshots.sh), else to a
+// go to $MELLIWAX_SCREENSHOT_DIR when it is set (scripts/page_screenshots.sh), else to a
 // temporary directory.
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "garden_fixture.h"
@@ -15,12 +13,12 @@
 #include "pages/weekly_report_page.h"
 #include "recording_uploader.h"
 #include "scoped_language.h"
+#include "screenshot_shots.h"
 #include "theme/app_theme.h"
 #include "theme/font_loader.h"
 #include "ui_events.h"
 #include "utils/app_config.h"
 #include "widgets/overlay_host.h"
-#include "widgets/png_render.h"
 
 namespace melliwax {
 namespace {
@@ -28,11 +26,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::localTime;
 
-struct Shot {
-  const char* name;  // <theme>-<language>
-  bool dark;
-  AppLanguage language;
-};
+using testing::Shot;
 
 class StorageScreenshotTest : public ::testing::TestWithParam<Shot> {
  protected:
@@ -43,16 +37,6 @@ class StorageScreenshotTest : public ::testing::TestWithParam<Shot> {
       website_.emplace("MELLIWAX_WEBSITE_URL", "https://melliwax.example/");
     fixture_.clock.setWallTime(localTime(2025, 3, 12, 15, 30));
     analytics_.init();
-  }
-
-  std::filesystem::path outputDirectory() {
-    if (const char* dir = std::getenv("MELLIWAX_SCREENSHOT_DIR"); dir != nullptr && *dir != '\0') return dir;
-    return scratch_.path();
-  }
-
-  void writeFile(const std::string& name, const std::vector<std::uint8_t>& png) {
-    std::ofstream(outputDirectory() / name, std::ios::binary)
-        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
   }
 
   // A week of honey in a few gardens, with flowers, a spilled session and last week's minutes.
@@ -85,7 +69,7 @@ class StorageScreenshotTest : public ::testing::TestWithParam<Shot> {
     repository.recordAbortedSession(std::nullopt, home.id, localTime(2025, 3, 12, 14, 0));
   }
 
-  testing::TempDir scratch_;
+  testing::ScreenshotFolder shots_;
   testing::LocalTimeZone zone_;
   std::optional<testing::ScopedEnv> website_;
   testing::GardenFixture fixture_;
@@ -107,9 +91,7 @@ TEST_P(StorageScreenshotTest, StoragePageAndWeeklyReport) {
   testing::showInWindow(window, host, 640, 1310);
   testing::pump(100);
   ASSERT_EQ(page.harvestEntries().size(), 3u);
-  const auto storagePng = renderWidgetToPng(host, 1.0);
-  ASSERT_GT(storagePng.size(), 10000u);
-  writeFile(std::string("storage-") + shot.name + ".png", storagePng);
+  shots_.write("storage", shot, host);
 
   WeeklyReportPage report(WeeklyReportPageServices{
       fixture_.stats, fixture_.repository, analytics_, fixture_.clock, {}, AppConfig::websiteUrl()});
@@ -118,23 +100,13 @@ TEST_P(StorageScreenshotTest, StoragePageAndWeeklyReport) {
   testing::showInWindow(reportWindow, reportHost, 520, 700);
   testing::pump(100);
   ASSERT_NE(report.card(), nullptr);
-  const auto reportPng = renderWidgetToPng(reportHost, 1.0);
-  ASSERT_GT(reportPng.size(), 10000u);
-  writeFile(std::string("weekly-report-") + shot.name + ".png", reportPng);
+  shots_.write("weekly-report", shot, reportHost);
   // The image the report saves: the card alone at three device pixels per unit.
-  writeFile(std::string("weekly-report-card-") + shot.name + ".png", renderWidgetToPng(*report.card(), 3.0));
+  shots_.write("weekly-report-card", shot, *report.card(), 3.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(ThemesAndLanguages, StorageScreenshotTest,
-                         ::testing::Values(Shot{"light-en", false, AppLanguage::english},
-                                           Shot{"dark-en", true, AppLanguage::english},
-                                           Shot{"light-zh", false, AppLanguage::chinese},
-                                           Shot{"dark-zh", true, AppLanguage::chinese}),
-                         [](const ::testing::TestParamInfo<Shot>& info) {
-                           std::string name = info.param.name;
-                           std::replace(name.begin(), name.end(), '-', '_');
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(ThemesAndLanguages, StorageScreenshotTest, testing::everyThemeAndLanguage(),
+                         testing::shotTestName);
 
 }  // namespace
 }  // namespace melliwax

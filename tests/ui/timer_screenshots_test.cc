@@ -1,5 +1,5 @@
 // The timer page with its settings sheet open, drawn in both themes and both languages. The
-// pictures go to $MELLIWAX_SCREENSHOT_DIR when it is set (scripts/timer_screenshots.sh), else to
+// pictures go to $MELLIWAX_SCREENSHOT_DIR when it is set (scripts/page_screenshots.sh), else to
 // a temporary directory.
 #include <gtest/gtest.h>
 #include <gtkmm.h>
