@@ -29,10 +29,10 @@ void FrameAnimation::start(std::chrono::milliseconds duration, Curve curve,
 }
 
 void FrameAnimation::stop() {
-  if (tickId_ != 0) {
-    gtk_widget_remove_tick_callback(widget_.gobj(), tickId_);
-    tickId_ = 0;
-  }
+  // A widget that GTK has destroyed already dropped its frame callbacks, and has no object left
+  // to ask.
+  if (tickId_ != 0 && widget_.gobj() != nullptr) gtk_widget_remove_tick_callback(widget_.gobj(), tickId_);
+  tickId_ = 0;
 }
 
 gboolean FrameAnimation::tick(GtkWidget*, GdkFrameClock* clock, gpointer data) {

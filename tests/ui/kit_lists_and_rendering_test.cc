@@ -244,6 +244,30 @@ TEST(SwipeActionRowTest, SwipingTowardsTheStartRevealsTheActionWhichRunsOnce) {
   EXPECT_TRUE(runUntil([&] { return !row.isOpen(); })) << "running the action closes the swipe";
 }
 
+TEST(SwipeActionRowTest, ARowDestroyedWhileItSettlesLeavesQuietly) {
+  // GTK drops a destroyed widget's frame callbacks itself; the animation must not ask again.
+  int criticals = 0;
+  const guint handler = g_log_set_handler(
+      "Gtk", static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_FLAG_FATAL),
+      [](const gchar*, GLogLevelFlags, const gchar*, gpointer count) { ++*static_cast<int*>(count); },
+      &criticals);
+  {
+    Gtk::Window window;
+    auto* box = Gtk::manage(new Gtk::Box());
+    auto* card = Gtk::manage(new Gtk::Label("Read a chapter"));
+    auto* row = Gtk::manage(new SwipeActionRow(*card, SwipeAction{"Delete", 0xe92e, [] {}}));
+    box->pack_start(*row, true, true);
+    testing::showInWindow(window, *box, 400, 64);
+    row->open();
+    testing::pump(20);
+    window.remove();
+    delete box;
+    testing::pump(50);
+  }
+  g_log_remove_handler("Gtk", handler);
+  EXPECT_EQ(criticals, 0);
+}
+
 // Sets the default text direction for as long as it lives.
 struct DefaultDirection {
   explicit DefaultDirection(Gtk::TextDirection direction) { Gtk::Widget::set_default_direction(direction); }
