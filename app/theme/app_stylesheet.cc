@@ -114,6 +114,7 @@ button:active, button:checked { background-color: alpha(@primary, 0.14); }
 button:disabled { color: alpha(@on_surface, 0.38); background-color: transparent; }
 button.image-button { padding: 8px; color: @on_surface_variant; }
 button.image-button:hover { color: @on_surface; }
+button.image-button:disabled { color: alpha(@on_surface, 0.38); }
 button.filled { background-color: @primary; color: @on_primary; padding: 10px 24px; }
 button.filled:hover { background-color: mix(@primary, @on_primary, 0.08); box-shadow: 0 1px 4px @shadow; }
 button.filled:active { background-color: mix(@primary, @on_primary, 0.14); box-shadow: none; }

@@ -71,5 +71,24 @@ TEST(AppThemeTest, ApplySwitchesSchemeAndRestylesOpenWidgets) {
   EXPECT_EQ(argbOf(window.get_style_context()->get_background_color()), AppColors::scheme().surface);
 }
 
+TEST(AppThemeTest, ADisabledIconButtonLooksDisabled) {
+  Gtk::Settings::get_default()->property_gtk_enable_animations() = false;
+  for (bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    AppTheme::apply(dark);
+    Gtk::Window window;
+    Gtk::Button icon;
+    icon.get_style_context()->add_class("image-button");
+    window.add(icon);
+    window.show_all();
+    const std::uint32_t enabled = argbOf(icon.get_style_context()->get_color(icon.get_state_flags()));
+    icon.set_sensitive(false);
+    const Gdk::RGBA disabled = icon.get_style_context()->get_color(icon.get_state_flags());
+    EXPECT_NE(argbOf(disabled), enabled);
+    EXPECT_LT(disabled.get_alpha(), 0.5) << "a share or back icon that does nothing is dimmed";
+  }
+  AppTheme::apply(false);
+}
+
 }  // namespace
 }  // namespace melliwax
