@@ -216,6 +216,7 @@ class AuthService {
       // rotated in its place. Anything older is treated as a stolen token.
       bool childActive = !found.isNull(0, 3) && found.text(0, 3) == "f";
       if (!childActive) {
+        // The revocation must survive the refusal, which rolls back the rest of the request.
         conn.exec("delete from auth.sessions where id = $1", {sessionId});
         conn.exec("commit");
         conn.exec("begin");
