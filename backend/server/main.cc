@@ -88,6 +88,8 @@ int main(int argc, char** argv) {
   server.new_task_queue = [] { return new httplib::ThreadPool(96); };
   server.set_payload_max_length(context.settings.maxBodyBytes);
   server.set_keep_alive_max_count(1000);
+  // Headers and body go out as separate writes; without this each reply waits for a delayed ACK.
+  server.set_tcp_nodelay(true);
 
   server.set_pre_routing_handler([&context](const httplib::Request& req, httplib::Response& res) {
     if (startsWith(req.path, "/__test/")) return httplib::Server::HandlerResponse::Unhandled;

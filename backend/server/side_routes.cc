@@ -91,6 +91,7 @@ void registerTestRoutes(httplib::Server& server, Context& context) {
     context.faults.clear();
     context.syncFaults.wrongChecksum = false;
     context.syncFaults.holdWriteCheckpoints = false;
+    context.hub.pokeAll();
     sendJson(res, 200, json::object());
   });
 }

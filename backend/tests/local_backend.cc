@@ -57,7 +57,10 @@ LocalBackend::LocalBackend() {
   close(out[1]);
   std::string buffer;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (url_.empty() || key_.empty() || database_.empty()) {
+  // The export line is the script's last word on stdout; the pipe stays open after it, since
+  // a script writing into a closed pipe would die and take the cluster with it.
+  bool exported = false;
+  while (!exported) {
     pollfd waiting{out[0], POLLIN, 0};
     auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -71,10 +74,14 @@ LocalBackend::LocalBackend() {
       if (auto value = fieldOf(line, "URL"); !value.empty()) url_ = value;
       if (auto value = fieldOf(line, "KEY"); !value.empty()) key_ = value;
       if (auto value = fieldOf(line, "DATABASE"); !value.empty()) database_ = value;
+      exported = exported || line.rfind("export ", 0) == 0;
     }
   }
-  close(out[0]);
+  output_ = out[0];
   if (url_.empty() || key_.empty() || database_.empty()) {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+    close(output_);
     throw std::runtime_error("the local backend did not start (see the log above)");
   }
   port_ = std::stoi(url_.substr(url_.rfind(':') + 1));
@@ -86,6 +93,7 @@ LocalBackend::~LocalBackend() {
     int status = 0;
     waitpid(pid_, &status, 0);
   }
+  if (output_ >= 0) close(output_);
 }
 
 bool LocalBackend::alive() const {

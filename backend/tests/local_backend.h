@@ -56,6 +56,7 @@ class LocalBackend {
   httplib::Headers headersFor(const std::string& bearer, const httplib::Headers& extra) const;
 
   int pid_ = -1;
+  int output_ = -1;  // the script's stdout, read until it has printed its addresses
   std::string url_;
   std::string key_;
   std::string database_;

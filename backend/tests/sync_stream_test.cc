@@ -215,6 +215,23 @@ TEST(SyncStream, WrongChecksumFaultAltersOnlyTheAnnouncedSum) {
   EXPECT_EQ(announced(lines.front(), ana.bucket()), addChecksums(0, lines) + 1);
 }
 
+TEST(SyncStream, WithheldWriteCheckpointArrivesOnceReleased) {
+  Account ana = newAccount();
+  StreamReader stream(backend().port(), ana.token, streamBody("held"));
+  stream.untilComplete();
+  backend().post("/__test/sync-faults", R"({"hold_write_checkpoints": true})");
+  httplib::Client client("127.0.0.1", backend().port());
+  auto reply =
+      client.Get("/write-checkpoint2.json?client_id=held", {{"Authorization", "Token " + ana.token}});
+  ASSERT_TRUE(reply);
+  EXPECT_FALSE(stream.next(std::chrono::milliseconds(500)));
+  backend().post("/__test/reset", "{}");
+  auto diff = stream.untilComplete();
+  ASSERT_FALSE(diff.empty());
+  EXPECT_EQ(diff.front()["checkpoint_diff"]["write_checkpoint"],
+            json::parse(reply->body)["data"]["write_checkpoint"]);
+}
+
 // Moves the shared clock, so it runs last.
 TEST(SyncStream, TokenCountdownEndsTheStreamAtExpiry) {
   Account ana = newAccount();
