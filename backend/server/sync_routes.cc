@@ -121,7 +121,7 @@ class Stream {
         nextKeepalive = now + kKeepaliveSeconds;
       }
       // Gathers a burst of commits into one checkpoint.
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
   }
 

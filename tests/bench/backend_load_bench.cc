@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <iostream>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -59,6 +60,8 @@ void BM_StreamsUnderWriteLoad(benchmark::State& state) {
     std::vector<std::unique_ptr<Follower>> followers;
     for (int i = 0; i < streams; ++i) followers.push_back(std::make_unique<Follower>(token));
     std::atomic<int> written{0}, failed{0};
+    std::mutex reasonsMutex;
+    std::set<std::string> reasons;
     auto start = Clock::now();
     std::vector<std::thread> threads;
     for (int w = 0; w < writers; ++w) {
@@ -66,6 +69,8 @@ void BM_StreamsUnderWriteLoad(benchmark::State& state) {
         httplib::Client client("127.0.0.1", backend.port());
         client.set_keep_alive(true);
         client.set_tcp_nodelay(true);
+        // A busy shared machine can hold a reply for seconds; that is slowness, not a failure.
+        client.set_read_timeout(30, 0);
         httplib::Headers headers = {{"apikey", backend.key()}, {"Authorization", "Bearer " + token}};
         int mine = perSecond * seconds / writers;
         for (int i = 0; i < mine; ++i) {
@@ -76,7 +81,14 @@ void BM_StreamsUnderWriteLoad(benchmark::State& state) {
                       {"user_id", owner},
                       {"duration_minutes", i}};
           auto result = client.Post("/rest/v1/focus_sessions", headers, row.dump(), "application/json");
-          (result && result->status == 201 ? written : failed)++;
+          if (result && result->status == 201) {
+            ++written;
+          } else {
+            ++failed;
+            std::lock_guard lock(reasonsMutex);
+            reasons.insert(result ? "HTTP " + std::to_string(result->status) + " " + result->body
+                                  : "no reply: " + httplib::to_string(result.error()));
+          }
         }
       });
     }
@@ -89,15 +101,21 @@ void BM_StreamsUnderWriteLoad(benchmark::State& state) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     double drainSeconds = std::chrono::duration<double>(Clock::now() - start).count() - writeSeconds;
+    // Every op of the account's bucket, exactly once, on every stream.
+    size_t expected = std::stoull(
+        backend.sql("select count(*) from sync.ops where bucket = 'user_data[\"" + owner + "\"]'"));
     int incomplete = 0;
     for (auto& follower : followers) {
       follower->finish();
       std::set<long long> unique(follower->ids.begin(), follower->ids.end());
-      if (follower->ids.size() != static_cast<size_t>(written.load()) ||
-          unique.size() != follower->ids.size()) {
+      if (follower->ids.size() != expected || unique.size() != follower->ids.size()) {
+        std::cerr << "stream got " << follower->ids.size() << " ops (" << unique.size() << " distinct) of "
+                  << expected << ", last complete checkpoint " << follower->completed << " of " << last
+                  << std::endl;
         ++incomplete;
       }
     }
+    for (const auto& reason : reasons) std::cerr << "failed write: " << reason << std::endl;
     state.counters["writes_per_second"] = written / writeSeconds;
     state.counters["failed_writes"] = failed.load();
     state.counters["streams_missing_or_repeating_ops"] = incomplete;
