@@ -74,10 +74,14 @@ class FaultQueue {
   std::deque<Fault> faults_;
 };
 
-// Stream-level faults of the sync routes.
+// Stream-level faults of the sync routes. The last four are taken by streams when they open.
 struct SyncFaults {
   std::atomic<bool> wrongChecksum{false};
   std::atomic<bool> holdWriteCheckpoints{false};
+  std::atomic<bool> splitLines{false};   // every line in two chunks, cut in its middle byte
+  std::atomic<bool> unknownLine{false};  // a line of an unknown type before the first checkpoint
+  std::atomic<bool> diffFirst{false};    // a checkpoint_diff as the first line, then the end
+  std::atomic<bool> dropMidData{false};  // the end after the first data line, before completion
 };
 
 struct Context {

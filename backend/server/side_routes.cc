@@ -74,7 +74,8 @@ void registerTestRoutes(httplib::Server& server, Context& context) {
     sendJson(res, 200, json::object());
   });
 
-  // {"wrong_checksum": bool, "hold_write_checkpoints": bool}
+  // {"wrong_checksum", "hold_write_checkpoints", "split_lines", "unknown_line", "diff_first",
+  //  "drop_mid_data"}: booleans
   server.Post("/__test/sync-faults", [&context](const httplib::Request& req, httplib::Response& res) {
     auto body = parseJson(req.body);
     if (!body || !body->is_object()) {
@@ -83,6 +84,10 @@ void registerTestRoutes(httplib::Server& server, Context& context) {
     }
     context.syncFaults.wrongChecksum = body->value("wrong_checksum", false);
     context.syncFaults.holdWriteCheckpoints = body->value("hold_write_checkpoints", false);
+    context.syncFaults.splitLines = body->value("split_lines", false);
+    context.syncFaults.unknownLine = body->value("unknown_line", false);
+    context.syncFaults.diffFirst = body->value("diff_first", false);
+    context.syncFaults.dropMidData = body->value("drop_mid_data", false);
     context.hub.pokeAll();
     sendJson(res, 200, json::object());
   });
@@ -91,6 +96,10 @@ void registerTestRoutes(httplib::Server& server, Context& context) {
     context.faults.clear();
     context.syncFaults.wrongChecksum = false;
     context.syncFaults.holdWriteCheckpoints = false;
+    context.syncFaults.splitLines = false;
+    context.syncFaults.unknownLine = false;
+    context.syncFaults.diffFirst = false;
+    context.syncFaults.dropMidData = false;
     context.hub.pokeAll();
     sendJson(res, 200, json::object());
   });

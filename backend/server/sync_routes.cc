@@ -87,13 +87,24 @@ class Stream {
         user_(std::move(user)),
         bucket_("user_data[" + json(user_.sub).dump() + "]"),
         clientId_(std::move(clientId)),
-        after_(after) {}
+        after_(after),
+        splitLines_(context.syncFaults.splitLines),
+        dropMidData_(context.syncFaults.dropMidData),
+        diffFirst_(context.syncFaults.diffFirst),
+        unknownLine_(context.syncFaults.unknownLine) {}
 
   void run(httplib::DataSink& sink) {
     sink_ = &sink;
     bool first = true;
     bool warned = false;
     double nextKeepalive = context_.clock.now() + kKeepaliveSeconds;
+    if (unknownLine_ && !write({{"melliwax_unknown_line", {{"note", "clients ignore this"}}}})) return;
+    if (diffFirst_) {
+      write(
+          {{"checkpoint_diff",
+            {{"last_op_id", "0"}, {"updated_buckets", json::array()}, {"removed_buckets", json::array()}}}});
+      return;
+    }
     while (!context_.hub.stopping() && sink.is_writable()) {
       auto seen = context_.hub.generation(user_.sub);
       auto pokes = context_.hub.pokes();
@@ -125,8 +136,16 @@ class Stream {
     }
   }
 
+  // Whether the stream is to end without its closing chunk, as a dropped connection does.
+  bool cut() const { return cut_; }
+
  private:
-  bool write(const json& line) { return sink_->write((line.dump() + "\n").data(), line.dump().size() + 1); }
+  bool write(const json& line) {
+    std::string text = line.dump() + "\n";
+    if (!splitLines_) return sink_->write(text.data(), text.size());
+    size_t half = text.size() / 2;
+    return sink_->write(text.data(), half) && sink_->write(text.data() + half, text.size() - half);
+  }
 
   json bucketEntry(const BucketState& state) {
     long long checksum = state.checksum;
@@ -194,6 +213,10 @@ class Stream {
                    {"has_more", more},
                    {"data", data}};
       if (!write({{"data", line}})) return false;
+      if (dropMidData_) {
+        cut_ = true;
+        return false;
+      }
       from = std::stoll(next);
       if (!more) break;
     }
@@ -208,6 +231,11 @@ class Stream {
   std::string clientId_;
   long long after_;
   std::optional<std::string> writeCheckpoint_;
+  bool cut_ = false;
+  bool splitLines_;
+  bool dropMidData_;
+  bool diffFirst_;
+  bool unknownLine_;
   httplib::DataSink* sink_ = nullptr;
 };
 
@@ -246,6 +274,7 @@ void registerSyncRoutes(httplib::Server& server, Context& context) {
       res.set_header("X-Accel-Buffering", "no");
       res.set_chunked_content_provider("application/x-ndjson", [stream](size_t, httplib::DataSink& sink) {
         stream->run(sink);
+        if (stream->cut()) return false;
         sink.done();
         return true;
       });

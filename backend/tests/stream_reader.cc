@@ -25,6 +25,7 @@ StreamReader::StreamReader(int port, const std::string& token, const nlohmann::j
       for (size_t end; (end = partial_.find('\n')) != std::string::npos; partial_.erase(0, end + 1)) {
         lines_.push_back(nlohmann::json::parse(partial_.substr(0, end), nullptr, false));
       }
+      if (!partial_.empty()) ++partialPieces_;
       changed_.notify_all();
       return true;
     };
@@ -70,6 +71,11 @@ int StreamReader::status() {
   std::unique_lock lock(mutex_);
   changed_.wait_for(lock, std::chrono::seconds(10), [this] { return status_ != 0 || ended_; });
   return status_;
+}
+
+int StreamReader::partialPieces() {
+  std::lock_guard lock(mutex_);
+  return partialPieces_;
 }
 
 bool StreamReader::ended() {

@@ -27,6 +27,8 @@ class StreamReader {
   std::vector<nlohmann::json> untilComplete(std::chrono::milliseconds timeout = std::chrono::seconds(10));
   int status();
   bool ended();
+  // How many received pieces ended inside a line.
+  int partialPieces();
 
  private:
   httplib::Client client_;
@@ -37,6 +39,7 @@ class StreamReader {
   std::string partial_;
   int status_ = 0;
   bool ended_ = false;
+  int partialPieces_ = 0;
 };
 
 // The wrapping 32-bit sum of the op checksums in data lines, as the client keeps it.

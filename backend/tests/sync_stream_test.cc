@@ -232,6 +232,56 @@ TEST(SyncStream, WithheldWriteCheckpointArrivesOnceReleased) {
             json::parse(reply->body)["data"]["write_checkpoint"]);
 }
 
+TEST(SyncStream, FramingFaultsReachTheClient) {
+  Account ana = newAccount();
+  insertGarden(ana, "f1", "One");
+  insertGarden(ana, "f2", "Two");
+  struct Case {
+    std::string fault;
+    std::function<void(StreamReader&)> check;
+  } cases[] = {
+      {"split_lines",
+       [](StreamReader& stream) {
+         auto lines = stream.untilComplete();
+         ASSERT_FALSE(lines.empty());
+         EXPECT_TRUE(lines.front().contains("checkpoint"));
+         EXPECT_TRUE(lines.back().contains("checkpoint_complete"));
+         EXPECT_GE(stream.partialPieces(), static_cast<int>(lines.size()));
+       }},
+      {"unknown_line",
+       [](StreamReader& stream) {
+         auto lines = stream.untilComplete();
+         ASSERT_GE(lines.size(), 2u);
+         EXPECT_TRUE(lines[0].contains("melliwax_unknown_line"));
+         EXPECT_TRUE(lines[1].contains("checkpoint"));
+       }},
+      {"diff_first",
+       [](StreamReader& stream) {
+         auto first = stream.next();
+         ASSERT_TRUE(first);
+         EXPECT_TRUE(first->contains("checkpoint_diff"));
+         EXPECT_FALSE(stream.next());
+         EXPECT_TRUE(stream.ended());
+       }},
+      {"drop_mid_data",
+       [](StreamReader& stream) {
+         auto lines = stream.untilComplete();
+         ASSERT_EQ(lines.size(), 2u);
+         EXPECT_TRUE(lines[0].contains("checkpoint"));
+         EXPECT_TRUE(lines[1].contains("data"));
+         EXPECT_TRUE(stream.ended());
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fault);
+    backend().post("/__test/sync-faults", json{{c.fault, true}}.dump());
+    StreamReader stream(backend().port(), ana.token, streamBody());
+    ASSERT_EQ(stream.status(), 200);
+    backend().post("/__test/reset", "{}");
+    c.check(stream);
+  }
+}
+
 // Moves the shared clock, so it runs last.
 TEST(SyncStream, TokenCountdownEndsTheStreamAtExpiry) {
   Account ana = newAccount();
