@@ -1,7 +1,5 @@
 #include "catalog.h"
 
-#include <sstream>
-
 namespace devbackend {
 
 namespace {

@@ -12,11 +12,6 @@ std::optional<std::string> field(const PGresult* result, int code) {
 
 }  // namespace
 
-std::optional<std::string> PgResult::optionalText(int row, int column) const {
-  if (isNull(row, column)) return std::nullopt;
-  return text(row, column);
-}
-
 PgConnection::PgConnection(const std::string& conninfo) : conn_(PQconnectdb(conninfo.c_str())) {
   if (PQstatus(conn_) != CONNECTION_OK) {
     std::string message = PQerrorMessage(conn_);

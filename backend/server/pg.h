@@ -37,7 +37,6 @@ class PgResult {
   bool isNull(int row, int column) const { return PQgetisnull(result_.get(), row, column) != 0; }
   std::string text(int row, int column) const { return PQgetvalue(result_.get(), row, column); }
   long long integer(int row, int column) const { return std::stoll(text(row, column)); }
-  std::optional<std::string> optionalText(int row, int column) const;
 
  private:
   std::shared_ptr<PGresult> result_;
@@ -53,7 +52,6 @@ class PgConnection {
   PgResult exec(const std::string& sql, const std::vector<Param>& params = {});
   bool healthy() const;
   bool inTransaction() const;
-  PGconn* raw() { return conn_; }
 
  private:
   PGconn* conn_;
@@ -90,19 +88,5 @@ class PgPool {
   std::mutex mutex_;
   std::condition_variable available_;
 };
-
-// Runs the function inside BEGIN/COMMIT; any exception rolls back (through the lease).
-template <typename Function>
-auto inTransaction(PgConnection& conn, Function&& function, const char* begin = "begin") {
-  conn.exec(begin);
-  if constexpr (std::is_void_v<decltype(function())>) {
-    function();
-    conn.exec("commit");
-  } else {
-    auto result = function();
-    conn.exec("commit");
-    return result;
-  }
-}
 
 }  // namespace devbackend

@@ -59,7 +59,7 @@ Identity identify(Context& context, const httplib::Request& req) {
   std::string role =
       check.claims.value("role", json("anon")).is_string() ? check.claims.value("role", "anon") : "";
   if (role != "authenticated" && role != "anon") {
-    throw RestFailure{401, "22023", "role \"" + role.substr(0, 64) + "\" does not exist"};
+    throw RestFailure{401, "22023", "role \"" + role.substr(0, 64) + "\" does not exist", std::nullopt, {}};
   }
   return {role == "authenticated" ? "authenticated" : "anon", check.claims.dump()};
 }
