@@ -137,6 +137,22 @@ TEST(RestRoutes, BatchesAreAllOrNothing) {
   EXPECT_EQ(uneven.parsed()["code"], "PGRST102");
 }
 
+TEST(RestRoutes, IgnoredDuplicatesOrderAndLimit) {
+  Account ana = newAccount();
+  std::string first = newId();
+  ASSERT_EQ(backend().post("/rest/v1/gardens", garden(first, ana.id, "B").dump(), ana.token).status, 201);
+  ASSERT_EQ(backend().post("/rest/v1/gardens", garden(newId(), ana.id, "A").dump(), ana.token).status, 201);
+  auto ignored = backend().post("/rest/v1/gardens", garden(first, ana.id, "Changed").dump(), ana.token,
+                                {{"Prefer", "resolution=ignore-duplicates"}});
+  EXPECT_EQ(ignored.status, 201) << ignored.body;
+  EXPECT_EQ(backend().sql("select name from public.gardens where id = '" + first + "'"), "B");
+  auto ordered =
+      backend().get("/rest/v1/gardens?select=name&order=name.desc&limit=1&user_id=eq." + ana.id, ana.token);
+  EXPECT_EQ(ordered.parsed(), json::array({{{"name", "B"}}}));
+  auto skipped = backend().get("/rest/v1/gardens?select=name&order=name.asc&offset=1", ana.token);
+  EXPECT_EQ(skipped.parsed(), json::array({{{"name", "B"}}}));
+}
+
 TEST(RestRoutes, UnfilteredUpdateAndDeleteAreRefused) {
   Account ana = newAccount();
   ASSERT_EQ(backend().post("/rest/v1/gardens", garden(newId(), ana.id).dump(), ana.token).status, 201);
