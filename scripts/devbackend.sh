@@ -71,6 +71,10 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
+trap 'exit 129' HUP
+# Whoever reads our output may go away first: a write then fails (and set -e ends the script
+# through the cleanup) instead of SIGPIPE killing it with the cluster left running.
+trap '' PIPE
 
 # The cluster listens only on a socket in its own private folder, so clusters never meet.
 pg_port=5432
