@@ -7,6 +7,11 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 ensure_packages
 build_project
+# The official clients that check the local backend; without Node.js those checks are skipped.
+if command -v npm >/dev/null 2>&1; then
+  "$ROOT_DIR/backend/tests/clients/install.sh" ||
+    echo "Installing the backend's client checks failed; those checks will fail." >&2
+fi
 
 # The screenshot generators run only when a label is asked for (scripts/test.sh -L screenshots).
 labels=(-LE screenshots)

@@ -1,0 +1,297 @@
+// Account routes against a live cluster: each route's success path and its documented errors.
+#include "local_backend.h"
+
+#include <gtest/gtest.h>
+
+namespace devbackend::testing {
+namespace {
+
+LocalBackend& backend() { return LocalBackend::shared(); }
+
+std::string codeFor(const std::string& email) {
+  return backend().get("/__test/last-code?email=" + email).parsed()["code"].get<std::string>();
+}
+
+std::string errorCode(const Reply& reply) { return reply.parsed().value("error_code", ""); }
+
+TEST(AuthRoutes, SignUpAnswersUserOnlyThenTheMailedCodeGivesASession) {
+  std::string email = uniqueEmail();
+  auto created = backend().post(
+      "/auth/v1/signup",
+      json{{"email", email}, {"password", "correct horse 7"}, {"data", {{"display_name", "Ana"}}}}.dump());
+  ASSERT_EQ(created.status, 200) << created.body;
+  auto user = created.parsed();
+  EXPECT_FALSE(user.contains("access_token"));
+  EXPECT_FALSE(user.contains("email_confirmed_at"));
+  EXPECT_EQ(user["user_metadata"]["display_name"], "Ana");
+  EXPECT_EQ(user["identities"].size(), 1u);
+
+  std::string code = codeFor(email);
+  EXPECT_EQ(code.size(), 8u);
+  auto session =
+      backend().post("/auth/v1/verify", json{{"type", "email"}, {"email", email}, {"token", code}}.dump());
+  ASSERT_EQ(session.status, 200) << session.body;
+  auto body = session.parsed();
+  EXPECT_EQ(body["token_type"], "bearer");
+  EXPECT_EQ(body["expires_in"], 3600);
+  EXPECT_GE(body["refresh_token"].get<std::string>().size(), 12u);
+  EXPECT_EQ(body["user"]["id"], user["id"]);
+  EXPECT_TRUE(body["user"].contains("email_confirmed_at"));
+  EXPECT_EQ(body["user"]["user_metadata"]["email_verified"], true);
+
+  auto again =
+      backend().post("/auth/v1/verify", json{{"type", "email"}, {"email", email}, {"token", code}}.dump());
+  EXPECT_EQ(again.status, 403);
+  EXPECT_EQ(errorCode(again), "otp_expired");
+}
+
+TEST(AuthRoutes, PasswordSignInTellsTheFailuresApart) {
+  std::string confirmed = uniqueEmail();
+  backend().signUp(confirmed);
+  std::string unconfirmed = uniqueEmail();
+  backend().post("/auth/v1/signup", json{{"email", unconfirmed}, {"password", "correct horse 7"}}.dump());
+
+  struct Case {
+    std::string email;
+    std::string password;
+    int status;
+    std::string code;
+  } cases[] = {
+      {confirmed, "correct horse 7", 200, ""},
+      {"  " + confirmed.substr(0, 1) + confirmed.substr(1) + " ", "correct horse 7", 200, ""},
+      {confirmed, "wrong", 400, "invalid_credentials"},
+      {unconfirmed, "correct horse 7", 400, "email_not_confirmed"},
+      {unconfirmed, "wrong", 400, "invalid_credentials"},
+      {uniqueEmail("nobody"), "correct horse 7", 400, "invalid_credentials"},
+      {"", "x", 400, "validation_failed"},
+  };
+  for (const auto& c : cases) {
+    auto reply = backend().post("/auth/v1/token?grant_type=password",
+                                json{{"email", c.email}, {"password", c.password}}.dump());
+    EXPECT_EQ(reply.status, c.status) << c.email << " " << reply.body;
+    if (!c.code.empty()) {
+      EXPECT_EQ(errorCode(reply), c.code) << c.email;
+      EXPECT_EQ(reply.header("x-sb-error-code"), c.code);
+    } else {
+      EXPECT_TRUE(reply.parsed().contains("access_token"));
+    }
+  }
+}
+
+TEST(AuthRoutes, ErrorShapeFollowsTheApiVersionHeader) {
+  auto dated = backend().post("/auth/v1/token?grant_type=password",
+                              json{{"email", uniqueEmail()}, {"password", "x"}}.dump(), "",
+                              {{"X-Supabase-Api-Version", "2024-01-01"}});
+  EXPECT_EQ(dated.parsed()["code"], "invalid_credentials");
+  EXPECT_EQ(dated.header("X-Supabase-Api-Version"), "2024-01-01");
+  auto legacy = backend().post("/auth/v1/token?grant_type=password",
+                               json{{"email", uniqueEmail()}, {"password", "x"}}.dump());
+  EXPECT_EQ(legacy.parsed()["code"], 400);
+  EXPECT_EQ(legacy.parsed()["error_code"], "invalid_credentials");
+  EXPECT_TRUE(legacy.parsed()["msg"].is_string());
+}
+
+TEST(AuthRoutes, SignUpRefusals) {
+  std::string confirmed = uniqueEmail();
+  auto session = backend().signUp(confirmed);
+  struct Case {
+    json body;
+    int status;
+    std::string code;
+  } cases[] = {
+      {{{"email", uniqueEmail()}, {"password", "12345"}}, 422, "weak_password"},
+      {{{"email", uniqueEmail()}, {"password", ""}}, 400, "validation_failed"},
+      {{{"email", uniqueEmail()}, {"password", std::string(73, 'x')}}, 400, "validation_failed"},
+      {{{"email", "no-at-sign"}, {"password", "correct horse 7"}}, 400, "validation_failed"},
+  };
+  for (const auto& c : cases) {
+    auto reply = backend().post("/auth/v1/signup", c.body.dump());
+    EXPECT_EQ(reply.status, c.status) << c.body;
+    EXPECT_EQ(errorCode(reply), c.code) << c.body;
+  }
+  auto weak = backend().post("/auth/v1/signup", json{{"email", uniqueEmail()}, {"password", "123"}}.dump());
+  EXPECT_EQ(weak.parsed()["weak_password"]["reasons"], json::array({"length"}));
+
+  // A registered, confirmed address gets a made-up user without identities and no mail.
+  auto hidden =
+      backend().post("/auth/v1/signup", json{{"email", confirmed}, {"password", "other pass 9"}}.dump());
+  ASSERT_EQ(hidden.status, 200);
+  EXPECT_EQ(hidden.parsed()["identities"], json::array());
+  EXPECT_NE(hidden.parsed()["id"], session["user"]["id"]);
+}
+
+TEST(AuthRoutes, CodeSignInCreatesTheAccountAndRespectsTheResendWindow) {
+  std::string email = uniqueEmail();
+  auto refused = backend().post("/auth/v1/otp", json{{"email", email}, {"create_user", false}}.dump());
+  EXPECT_EQ(refused.status, 422);
+  EXPECT_EQ(errorCode(refused), "otp_disabled");
+
+  auto sent =
+      backend().post("/auth/v1/otp", json{{"email", email}, {"data", {{"display_name", "Bo"}}}}.dump());
+  ASSERT_EQ(sent.status, 200);
+  EXPECT_EQ(sent.parsed(), json::object());
+  auto soon = backend().post("/auth/v1/otp", json{{"email", email}}.dump());
+  EXPECT_EQ(soon.status, 429);
+  EXPECT_EQ(errorCode(soon), "over_email_send_rate_limit");
+  EXPECT_NE(soon.parsed()["msg"].get<std::string>().find("seconds"), std::string::npos);
+
+  auto session = backend().post("/auth/v1/verify",
+                                json{{"type", "email"}, {"email", email}, {"token", codeFor(email)}}.dump());
+  ASSERT_EQ(session.status, 200) << session.body;
+  EXPECT_EQ(session.parsed()["user"]["user_metadata"]["display_name"], "Bo");
+}
+
+TEST(AuthRoutes, RecoveryCodeExpiresWithTheClockAndOnlyFitsItsSlot) {
+  std::string email = uniqueEmail();
+  backend().signUp(email);
+  EXPECT_EQ(backend().post("/auth/v1/recover", json{{"email", uniqueEmail("unknown")}}.dump()).status, 200);
+  ASSERT_EQ(backend().post("/auth/v1/recover", json{{"email", email}}.dump()).status, 200);
+  std::string code = codeFor(email);
+  auto wrongType =
+      backend().post("/auth/v1/verify", json{{"type", "signup"}, {"email", email}, {"token", code}}.dump());
+  EXPECT_EQ(wrongType.status, 403);
+
+  backend().post("/__test/clock/advance", R"({"seconds": 3601})");
+  auto late =
+      backend().post("/auth/v1/verify", json{{"type", "recovery"}, {"email", email}, {"token", code}}.dump());
+  EXPECT_EQ(late.status, 403);
+  EXPECT_EQ(errorCode(late), "otp_expired");
+
+  ASSERT_EQ(backend().post("/auth/v1/recover", json{{"email", email}}.dump()).status, 200);
+  auto fresh = backend().post("/auth/v1/verify",
+                              json{{"type", "recovery"}, {"email", email}, {"token", codeFor(email)}}.dump());
+  EXPECT_EQ(fresh.status, 200) << fresh.body;
+}
+
+TEST(AuthRoutes, RefreshRotatesForgivesOneStepBackAndRevokesOnOlderReuse) {
+  auto session = backend().signUp(uniqueEmail());
+  std::string first = session["refresh_token"];
+  auto refresh = [](const std::string& token) {
+    return backend().post("/auth/v1/token?grant_type=refresh_token", json{{"refresh_token", token}}.dump());
+  };
+  auto second = refresh(first);
+  ASSERT_EQ(second.status, 200) << second.body;
+  std::string secondToken = second.parsed()["refresh_token"];
+  EXPECT_NE(secondToken, first);
+
+  // The reply to the last refresh was lost: the previous token still works once.
+  auto retried = refresh(first);
+  ASSERT_EQ(retried.status, 200) << retried.body;
+  std::string current = retried.parsed()["refresh_token"];
+
+  auto stolen = refresh(first);
+  EXPECT_EQ(stolen.status, 400);
+  EXPECT_EQ(errorCode(stolen), "refresh_token_already_used");
+  auto afterRevocation = refresh(current);
+  EXPECT_EQ(afterRevocation.status, 400);
+  EXPECT_EQ(errorCode(afterRevocation), "refresh_token_not_found");
+
+  EXPECT_EQ(errorCode(refresh("short")), "refresh_token_not_found");
+  EXPECT_EQ(errorCode(refresh("never-issued-token-000000")), "refresh_token_not_found");
+  auto missing = backend().post("/auth/v1/token?grant_type=refresh_token", "{}");
+  EXPECT_EQ(missing.status, 400);
+  EXPECT_EQ(missing.parsed()["error"], "invalid_request");
+}
+
+TEST(AuthRoutes, CurrentUserChecksTokenAndSessionAndMergesMetadata) {
+  auto session = backend().signUp(uniqueEmail());
+  std::string access = session["access_token"];
+  auto user = backend().get("/auth/v1/user", access);
+  ASSERT_EQ(user.status, 200);
+  EXPECT_EQ(user.parsed()["id"], session["user"]["id"]);
+
+  EXPECT_EQ(errorCode(backend().get("/auth/v1/user")), "no_authorization");
+  EXPECT_EQ(backend().get("/auth/v1/user").status, 401);
+  std::string forged = access.substr(0, access.rfind('.') + 1) + "AAAA";
+  EXPECT_EQ(backend().get("/auth/v1/user", forged).status, 403);
+
+  auto merged = backend().put("/auth/v1/user", R"({"data": {"display_name": "Ana M.", "extra": 1}})", access);
+  ASSERT_EQ(merged.status, 200) << merged.body;
+  auto removed = backend().put("/auth/v1/user", R"({"data": {"extra": null}})", access);
+  EXPECT_EQ(removed.parsed()["user_metadata"]["display_name"], "Ana M.");
+  EXPECT_FALSE(removed.parsed()["user_metadata"].contains("extra"));
+  EXPECT_EQ(errorCode(backend().put("/auth/v1/user", R"({"app_metadata": {}})", access)), "not_admin");
+}
+
+TEST(AuthRoutes, PasswordChangeEndsOtherSessionsOnly) {
+  std::string email = uniqueEmail();
+  auto mine = backend().signUp(email);
+  auto other = backend()
+                   .post("/auth/v1/token?grant_type=password",
+                         json{{"email", email}, {"password", "correct horse 7"}}.dump())
+                   .parsed();
+  auto same = backend().put("/auth/v1/user", R"({"password": "correct horse 7"})", mine["access_token"]);
+  EXPECT_EQ(errorCode(same), "same_password");
+  EXPECT_EQ(backend().put("/auth/v1/user", R"({"password": "new"})", mine["access_token"]).status, 422);
+  ASSERT_EQ(backend().put("/auth/v1/user", R"({"password": "new secret 8"})", mine["access_token"]).status,
+            200);
+  EXPECT_EQ(backend().get("/auth/v1/user", mine["access_token"]).status, 200);
+  EXPECT_EQ(errorCode(backend().get("/auth/v1/user", other["access_token"])), "session_not_found");
+  auto signIn = backend().post("/auth/v1/token?grant_type=password",
+                               json{{"email", email}, {"password", "new secret 8"}}.dump());
+  EXPECT_EQ(signIn.status, 200);
+}
+
+TEST(AuthRoutes, SignOutScopes) {
+  std::string email = uniqueEmail();
+  auto a = backend().signUp(email);
+  auto signIn = [&] {
+    return backend()
+        .post("/auth/v1/token?grant_type=password",
+              json{{"email", email}, {"password", "correct horse 7"}}.dump())
+        .parsed();
+  };
+  auto b = signIn();
+  auto c = signIn();
+  EXPECT_EQ(backend().post("/auth/v1/logout?scope=everything", "", a["access_token"]).status, 400);
+
+  ASSERT_EQ(backend().post("/auth/v1/logout?scope=local", "", a["access_token"]).status, 204);
+  EXPECT_EQ(errorCode(backend().get("/auth/v1/user", a["access_token"])), "session_not_found");
+  EXPECT_EQ(backend().get("/auth/v1/user", b["access_token"]).status, 200);
+
+  ASSERT_EQ(backend().post("/auth/v1/logout?scope=others", "", b["access_token"]).status, 204);
+  EXPECT_EQ(backend().get("/auth/v1/user", b["access_token"]).status, 200);
+  EXPECT_EQ(backend().get("/auth/v1/user", c["access_token"]).status, 403);
+
+  auto d = signIn();
+  ASSERT_EQ(backend().post("/auth/v1/logout", "", d["access_token"]).status, 204);
+  EXPECT_EQ(backend().get("/auth/v1/user", b["access_token"]).status, 403);
+  auto refresh = backend().post("/auth/v1/token?grant_type=refresh_token",
+                                json{{"refresh_token", b["refresh_token"]}}.dump());
+  EXPECT_EQ(errorCode(refresh), "refresh_token_not_found");
+}
+
+TEST(AuthRoutes, GatewayChecksTheKeyAndUnknownRoutesAnswer404) {
+  auto missing = backend().get("/auth/v1/user", "", {{"apikey", ""}});
+  EXPECT_EQ(missing.status, 401);
+  auto wrong = backend().get("/auth/v1/user", "", {{"apikey", "sb_publishable_wrong"}});
+  EXPECT_EQ(wrong.status, 401);
+  EXPECT_EQ(wrong.parsed()["message"], "Invalid API key");
+  EXPECT_FALSE(wrong.parsed().contains("code"));
+  EXPECT_EQ(backend().get("/nowhere").status, 404);
+}
+
+TEST(AuthRoutes, AccessTokenExpiresWithTheClock) {
+  auto session = backend().signUp(uniqueEmail());
+  backend().post("/__test/clock/advance", R"({"seconds": 3600})");
+  auto expired = backend().get("/auth/v1/user", session["access_token"]);
+  EXPECT_EQ(expired.status, 403);
+  EXPECT_EQ(errorCode(expired), "bad_jwt");
+  auto refreshed = backend().post("/auth/v1/token?grant_type=refresh_token",
+                                  json{{"refresh_token", session["refresh_token"]}}.dump());
+  ASSERT_EQ(refreshed.status, 200);
+  EXPECT_EQ(backend().get("/auth/v1/user", refreshed.parsed()["access_token"]).status, 200);
+}
+
+TEST(AuthRoutes, InjectedFaultsAnswerTheNextRequestsThenStop) {
+  backend().post("/__test/fail-next", R"({"count": 2, "status": 503, "body": {"message": "down"}})");
+  EXPECT_EQ(backend().get("/auth/v1/user").status, 503);
+  EXPECT_EQ(backend().get("/auth/v1/user").status, 503);
+  EXPECT_EQ(backend().get("/auth/v1/user").status, 401);
+  backend().post("/__test/fail-next", R"({"drop": true, "status": 200})");
+  EXPECT_NE(backend().get("/auth/v1/user").status, 200);
+  EXPECT_EQ(backend().get("/auth/v1/user").status, 401);
+}
+
+}  // namespace
+}  // namespace devbackend::testing
