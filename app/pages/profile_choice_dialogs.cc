@@ -1,6 +1,7 @@
 #include "pages/profile_choice_dialogs.h"
 
 #include <gtkmm/box.h>
+#include <gtkmm/label.h>
 #include <gtkmm/radiobutton.h>
 
 #include <any>
@@ -10,6 +11,7 @@
 
 #include "l10n/app_localizations.h"
 #include "services/daily_settings_store.h"
+#include "widgets/app_icons.h"
 #include "widgets/choice_chips.h"
 #include "widgets/modal_dialog.h"
 #include "widgets/widget_tree.h"
@@ -24,20 +26,38 @@ struct RadioChoice {
   T value;
 };
 
-// One radio button per choice. Each sits in a group of its own, so Tab stops at every choice and
-// the arrow keys never choose one by moving over it; the dialog closes on the first choice anyway.
+// One radio button per choice, of one group. They are drawn as buttons with a radio mark of
+// their own: GTK gives drawn radios of a group a single Tab stop and chooses with the arrow keys,
+// which would close the dialog while the user is only moving through it. As buttons each choice
+// is a Tab stop and only Space, Enter or a click chooses.
 template <typename T>
 void showRadioDialog(Gtk::Widget& context, const std::string& title, std::vector<RadioChoice<T>> choices,
                      const T& current, std::function<void(T)> chosen) {
   auto column = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 2);
   column->get_style_context()->add_class("profile-choice-list");
+  Gtk::RadioButton::Group group;
   for (auto& choice : choices) {
-    auto* radio = Gtk::manage(new Gtk::RadioButton(choice.label));
+    auto* radio = Gtk::manage(new Gtk::RadioButton(group));
+    radio->set_mode(false);
     radio->get_style_context()->add_class("profile-choice");
+    auto* face = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 14));
+    auto* mark = makeIcon(AppIcons::radioButtonUnchecked, 22, "profile-choice-mark");
+    face->pack_start(*mark, false, false);
+    auto* label = Gtk::manage(new Gtk::Label(choice.label));
+    label->set_xalign(0);
+    label->get_style_context()->add_class("body-medium");
+    face->pack_start(*label, true, true);
+    radio->add(*face);
     setAccessibleName(*radio, choice.label);
-    // Before the handler: making a radio active counts as a click.
+    radio->signal_toggled().connect([radio, mark] {
+      mark->setIcon(radio->get_active() ? AppIcons::radioButtonChecked : AppIcons::radioButtonUnchecked);
+    });
+    // Before the click handler: making a radio active counts as a click.
     radio->set_active(choice.value == current);
-    radio->signal_clicked().connect([radio, value = std::move(choice.value)] { closeModal(*radio, value); });
+    // The radio that a choice deactivates is clicked too, by GTK; only the active one answers.
+    radio->signal_clicked().connect([radio, value = std::move(choice.value)] {
+      if (radio->get_active()) closeModal(*radio, value);
+    });
     column->pack_start(*radio, false, false);
   }
   showAlertDialog(context, AlertDialogSpec{.title = title, .body = std::move(column)},

@@ -32,10 +32,13 @@ button.profile-row:active { background-color: alpha(@on_surface, 0.09); }
 .profile-row label.profile-row-title { color: @on_surface; font-weight: 500; }
 .profile-indicator, .profile-indicator label { color: @on_surface_variant; }
 
-.profile-choice-list { margin: 0 -8px; }
-radiobutton.profile-choice { padding: 10px 8px; border-radius: 12px; }
-radiobutton.profile-choice:hover { background-color: alpha(@on_surface, 0.05); }
-radiobutton.profile-choice label { color: @on_surface; font-size: 16px; margin-left: 8px; }
+.profile-choice-list { margin: 0 -12px; }
+button.radio.profile-choice { padding: 10px 12px; border-radius: 12px; color: @on_surface; }
+button.radio.profile-choice:hover { background-color: alpha(@on_surface, 0.05); }
+button.radio.profile-choice:checked { background-color: alpha(@primary, 0.10); }
+button.radio.profile-choice label { color: @on_surface; }
+.profile-choice-mark { color: @on_surface_variant; }
+button.radio.profile-choice:checked .profile-choice-mark { color: @primary; }
 .profile-goal-chips { margin-top: 4px; }
 )css";
 
