@@ -92,8 +92,11 @@ void showDailyGoalDialog(Gtk::Widget& context, int current, std::function<void(i
   }
   auto chips = std::make_unique<ChoiceChips>(entries);
   chips->get_style_context()->add_class("profile-goal-chips");
+  // Three even rows of four: a flow box free to choose would be measured for more rows than it
+  // shows, and the dialog would keep the room of the missing row.
+  chips->set_homogeneous(true);
+  chips->set_min_children_per_line(4);
   chips->set_max_children_per_line(4);
-  chips->set_min_children_per_line(3);
   chips->select(current - DailySettingsStore::kMinGoal);
   ChoiceChips& shown = *chips;
   shown.signalChosen().connect(

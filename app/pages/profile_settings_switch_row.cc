@@ -5,6 +5,11 @@
 
 namespace melliwax {
 
+namespace {
+// The padding of the profile's button rows, so switch rows line up with them.
+constexpr int kPadding = 12;
+}  // namespace
+
 ProfileSettingsSwitchRow::ProfileSettingsSwitchRow(Spec spec) : spec_(std::move(spec)) {
   set_visible_window(false);
   get_style_context()->add_class("profile-row");
@@ -34,6 +39,8 @@ ProfileSettingsSwitchRow::ProfileSettingsSwitchRow(Spec spec) : spec_(std::move(
   row_.pack_start(texts_, true, true);
   switch_.set_valign(Gtk::ALIGN_CENTER);
   row_.pack_end(switch_, false, false);
+  // An event box draws no CSS box, so the row's padding is the inner box's margin.
+  row_.property_margin() = kPadding;
   add(row_);
   setTitle(spec_.title);
 

@@ -21,7 +21,7 @@ constexpr const char* kRules = R"css(
 .profile-section label.profile-section-title { color: @on_surface; font-weight: 700; margin: 0 12px 10px 12px; }
 .profile-section separator.profile-divider { background-color: alpha(@outline_variant, 0.6); margin: 0 12px; }
 
-button.profile-row, .profile-switch-row {
+button.profile-row {
   padding: 12px;
   border-radius: 14px;
   border: none;
