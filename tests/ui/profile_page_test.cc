@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "fake_clock.h"
+#include "pages/garden_icon_circle.h"
 #include "pages/profile_choice_dialogs.h"
 #include "pages/profile_theme_mode_indicator.h"
 #include "recording_uploader.h"
@@ -493,6 +494,38 @@ TEST_F(ProfilePageTest, EveryControlIsNamedAndReachableWithTheKeyboard) {
   }
   EXPECT_TRUE(sentEvents().empty()) << "walking through the choices chose nothing";
   EXPECT_EQ(stored("theme_mode"), "<absent>");
+}
+
+TEST_F(ProfilePageTest, SwitchRowsLineUpWithButtonRowsAndTheGoalDialogFitsItsChips) {
+  ProfilePage& page = openPage();
+  // Where a row's icon circle sits on the page, and the row's height.
+  auto circleOf = [&](Gtk::Widget& row) {
+    auto* circle = findDescendant<GardenIconCircle>(row);
+    int x = 0;
+    int y = 0;
+    circle->translate_coordinates(page, 0, 0, x, y);
+    return std::pair{x, row.get_allocated_height()};
+  };
+  const auto [themeX, themeHeight] = circleOf(page.themeRow());
+  for (Gtk::Widget* row : {static_cast<Gtk::Widget*>(&page.autoBreakRow()),
+                           static_cast<Gtk::Widget*>(&page.launchAtLoginRow())}) {
+    const auto [x, height] = circleOf(*row);
+    EXPECT_EQ(x, themeX);
+    EXPECT_NEAR(height, themeHeight, 4);
+  }
+
+  ModalLayer& dialog = open(Dialog::goal);
+  auto* chips = findDescendant<ChoiceChips>(dialog);
+  auto* surface = findDescendant<Gtk::ScrolledWindow>(dialog);
+  ASSERT_TRUE(surface->get_style_context()->has_class("kit-dialog"));
+  int x = 0;
+  int chipsTop = 0;
+  chips->translate_coordinates(*surface, 0, 0, x, chipsTop);
+  const int below = surface->get_allocated_height() - chipsTop - chips->get_allocated_height();
+  EXPECT_LE(below, 32) << "no empty row below the chips";
+  const int chip = chips->chip(4).get_allocated_height();
+  EXPECT_GT(chips->get_allocated_height(), 3 * chip);
+  EXPECT_LT(chips->get_allocated_height(), 4 * chip) << "three rows of four";
 }
 
 TEST_F(ProfilePageTest, TheWheelScrollsThePageAndNeverFlipsASwitchOrChooses) {
