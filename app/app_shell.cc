@@ -4,7 +4,7 @@
 
 #include "pages/focus_session_page.h"
 #include "pages/garden_page.h"
-#include "pages/placeholder_page.h"
+#include "pages/profile_page.h"
 #include "pages/storage_page.h"
 #include "pages/timer_page.h"
 #include "services/daily_reminder.h"
@@ -23,8 +23,7 @@ std::unique_ptr<Gtk::Widget> buildSharedPage(int index) {
     case 2:
       return std::make_unique<StoragePage>();
     default:
-      return std::make_unique<PlaceholderPage>("The Profile page is still being built.",
-                                               "我的页面仍在建设中。");
+      return std::make_unique<ProfilePage>();
   }
 }
 

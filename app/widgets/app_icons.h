@@ -56,6 +56,8 @@ struct AppIcons {
   static constexpr char32_t expandMore = 0xe5cf;
   static constexpr char32_t restartAlt = 0xf053;
   static constexpr char32_t checkCircle = 0xe86c;
+  static constexpr char32_t radioButtonChecked = 0xe837;
+  static constexpr char32_t radioButtonUnchecked = 0xe836;
   static constexpr char32_t checkCircleOutline = 0xe92d;
   static constexpr char32_t check = 0xe5ca;
   static constexpr char32_t hive = 0xeaa6;

@@ -9,7 +9,6 @@
 
 #include "fake_clock.h"
 #include "fake_platform.h"
-#include "pages/placeholder_page.h"
 #include "recording_uploader.h"
 #include "scoped_language.h"
 #include "temp_database.h"
@@ -93,14 +92,6 @@ TEST_F(AppShellTest, TabReachesEveryDestination) {
     EXPECT_NE(std::find(focusable.begin(), focusable.end(), &shell.layout().item(index)), focusable.end());
   }
   EXPECT_EQ(testing::missedByTab(window, shell), "");
-}
-
-TEST(PlaceholderPageTest, TheLineFollowsTheLanguage) {
-  testing::ScopedLanguage language(AppLanguage::english);
-  PlaceholderPage page("The Garden page is still being built.", "花园页面仍在建设中。");
-  EXPECT_EQ(page.line().get_text(), "The Garden page is still being built.");
-  AppLocalizations::setActive(AppLanguage::chinese);
-  EXPECT_EQ(page.line().get_text(), "花园页面仍在建设中。");
 }
 
 TEST_F(AppShellTest, AChangeOfUserRebuildsThePagesAndKeepsTheSelection) {

@@ -1,0 +1,571 @@
+// The profile page on real widgets over a temporary encrypted database, with a temporary home
+// folder for the autostart entry and a recording analytics sink.
+#include "pages/profile_page.h"
+
+#include <gdk/gdkkeysyms.h>
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+#include "fake_clock.h"
+#include "pages/garden_icon_circle.h"
+#include "pages/profile_choice_dialogs.h"
+#include "pages/profile_theme_mode_indicator.h"
+#include "recording_uploader.h"
+#include "scoped_language.h"
+#include "temp_database.h"
+#include "temp_dir.h"
+#include "ui_events.h"
+#include "widgets/choice_chips.h"
+#include "widgets/modal_layer.h"
+#include "widgets/overlay_host.h"
+
+namespace melliwax {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::accessibleName;
+using testing::findDescendant;
+using testing::runUntil;
+using testing::ScopedLanguage;
+
+// Points HOME at a folder of the test for as long as it lives.
+class ScopedHome {
+ public:
+  explicit ScopedHome(const std::filesystem::path& home) {
+    if (const char* old = std::getenv("HOME")) old_ = old;
+    setenv("HOME", home.c_str(), 1);
+  }
+  ~ScopedHome() { old_ ? setenv("HOME", old_->c_str(), 1) : unsetenv("HOME"); }
+
+ private:
+  std::optional<std::string> old_;
+};
+
+enum class Dialog { theme, language, goal };
+
+class ProfilePageTest : public ::testing::Test {
+ protected:
+  ProfilePageTest() { analytics_.init(); }
+
+  ProfilePage& openPage(int width = 520, int height = 900) {
+    host_.reset();
+    page_.reset();
+    page_ = std::make_unique<ProfilePage>(ProfilePageServices{userId_, settings_, theme_, locale_, daily_,
+                                                              launch_, notifications_, analytics_});
+    host_ = std::make_unique<OverlayHost>(*page_, clock_);
+    testing::showInWindow(window_, *host_, width, height);
+    return *page_;
+  }
+
+  ModalLayer& open(Dialog dialog) {
+    switch (dialog) {
+      case Dialog::theme:
+        page_->themeRow().clicked();
+        break;
+      case Dialog::language:
+        page_->languageRow().clicked();
+        break;
+      case Dialog::goal:
+        page_->dailyGoalRow().clicked();
+        break;
+    }
+    ModalLayer* layer = host_->topModal();
+    if (layer == nullptr) throw std::runtime_error("no dialog opened");
+    if (!runUntil([&] { return layer->get_mapped() && layer->progress() >= 1.0; })) {
+      throw std::runtime_error("the dialog did not finish opening");
+    }
+    return *layer;
+  }
+
+  Gtk::RadioButton& radio(ModalLayer& dialog, const std::string& name) {
+    auto* found = findDescendant<Gtk::RadioButton>(
+        dialog, [&](Gtk::RadioButton& r) { return accessibleName(r) == name; });
+    if (found == nullptr) throw std::runtime_error("no choice " + name);
+    return *found;
+  }
+
+  std::vector<std::string> checkedChoices(ModalLayer& dialog) {
+    std::vector<std::string> checked;
+    findDescendant<Gtk::RadioButton>(dialog, [&](Gtk::RadioButton& r) {
+      if (r.get_active()) checked.push_back(accessibleName(r));
+      return false;
+    });
+    return checked;
+  }
+
+  bool closed() {
+    return runUntil([&] { return host_->modalCount() == 0; });
+  }
+
+  std::string stored(const std::string& key) {
+    const auto values = settings_.load();
+    const auto found = values.find(key);
+    return found == values.end() ? "<absent>" : found->second;
+  }
+
+  std::vector<nlohmann::json> sentEvents() {
+    analytics_.flush();
+    return uploader_ ? uploader_->rows() : std::vector<nlohmann::json>{};
+  }
+
+  std::filesystem::path autostartEntry() const { return home_.path() / ".config/autostart/melliwax.desktop"; }
+
+  testing::TempDir directory_;
+  testing::TempAppDatabase database_{directory_.path()};
+  testing::TempDir home_;
+  ScopedHome scopedHome_{home_.path()};
+  testing::FakeClock clock_;
+  std::ostringstream console_;
+  testing::RecordingUploader* uploader_ = nullptr;
+  AnalyticsService analytics_{testing::recordingSink(uploader_, clock_), console_};
+  TimerSettingsStore settings_{database_.database};
+  ThemeStore theme_{settings_};
+  LocaleStore locale_{settings_};
+  DailySettingsStore daily_{settings_};
+  LaunchAtLogin launch_;
+  NotificationService notifications_;
+  Observable<std::string> userId_{"device-1"};
+  Gtk::Window window_;
+  std::unique_ptr<ProfilePage> page_;
+  std::unique_ptr<OverlayHost> host_;
+  // Last, so the interface is English again before the rest is taken down.
+  ScopedLanguage language_{AppLanguage::english};
+};
+
+// Every visible label text at or below `widget`.
+std::vector<std::string> shownTexts(Gtk::Widget& widget) {
+  std::vector<std::string> texts;
+  findDescendant<Gtk::Label>(widget, [&](Gtk::Label& label) {
+    if (label.get_is_drawable()) texts.push_back(label.get_text());
+    return false;
+  });
+  return texts;
+}
+
+bool shows(Gtk::Widget& widget, const std::string& text) {
+  const auto texts = shownTexts(widget);
+  return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+TEST_F(ProfilePageTest, SignedOutPageInBothLanguages) {
+  struct Case {
+    AppLanguage language;
+    std::vector<std::string> texts;  // card title, hint, the three sections, then the rows
+    std::string theme, language_, goal;
+  };
+  const Case cases[] = {
+      {AppLanguage::english,
+       {"Not signed in", "Sign in to sync your hive across devices", "Account", "Preferences",
+        "Daily foraging", "Notification Settings", "Auto start break", "Launch at login", "Theme", "Language",
+        "Daily goal"},
+       "System",
+       "System",
+       "3 drops"},
+      {AppLanguage::chinese,
+       {"未登录", "登录后可在不同设备间同步你的蜂巢", "账户设置", "偏好设置", "每日采蜜", "通知设置",
+        "自动开启休息", "在登录时启动", "主题", "语言", "每日目标"},
+       "自动",
+       "自动",
+       "3 滴"},
+  };
+  for (const bool switchedWhileOpen : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(switchedWhileOpen ? "relabelled" : "built") + " in " +
+                   std::string(AppLocalizations::codeOf(c.language)));
+      if (!switchedWhileOpen) AppLocalizations::setActive(c.language);
+      ProfilePage& page = switchedWhileOpen && page_ ? *page_ : openPage();
+      AppLocalizations::setActive(c.language);
+      for (const std::string& text : c.texts) EXPECT_TRUE(shows(page, text)) << text;
+      EXPECT_EQ(page.profileTitle().get_text(), c.texts[0]);
+      EXPECT_EQ(page.profileHint().get_text(), c.texts[1]);
+      ASSERT_EQ(page.sections().size(), 3u);
+      EXPECT_EQ(page.sections()[2]->title(), c.texts[4]);
+      EXPECT_TRUE(shows(page.themeRow(), c.theme));
+      EXPECT_TRUE(shows(page.languageRow(), c.language_));
+      EXPECT_EQ(page.dailyGoalValue().get_text(), c.goal);
+    }
+  }
+  // Signing in is not possible from this page yet, so none of its controls may be there.
+  for (const char* absent : {"Sign In / Sign Up", "登录 / 注册", "Edit Profile", "编辑资料", "Log Out",
+                             "退出登录", "Data sync", "Delete Account", "More", "Feedback", "About Us"}) {
+    EXPECT_FALSE(shows(*page_, absent)) << absent;
+    EXPECT_EQ(
+        findDescendant<Gtk::Widget>(*page_, [&](Gtk::Widget& w) { return accessibleName(w) == absent; }),
+        nullptr)
+        << absent;
+  }
+}
+
+TEST_F(ProfilePageTest, NotificationSettingsReportOffOnThisDesktopAndRecordDenied) {
+  struct Case {
+    AppLanguage language;
+    const char* message;
+    const char* action;
+  };
+  const Case cases[] = {
+      {AppLanguage::english, "Notifications are off. Turn them on in system settings.", "Settings"},
+      {AppLanguage::chinese, "通知未开启，请在系统设置里打开。", "去设置"},
+  };
+  for (const Case& c : cases) {
+    ScopedLanguage language(c.language);
+    ProfilePage& page = openPage();
+    page.notificationRow().clicked();
+    const Snackbar* message = host_->currentSnackbar();
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->text(), c.message);
+    auto* action = findDescendant<Gtk::Button>(const_cast<Snackbar&>(*message),
+                                               [&](Gtk::Button& b) { return accessibleName(b) == c.action; });
+    ASSERT_NE(action, nullptr);
+    clock_.advance(60s);
+    EXPECT_EQ(host_->currentSnackbar(), message) << "a message with an action stays until dismissed";
+    action->clicked();
+    EXPECT_TRUE(runUntil([&] { return host_->currentSnackbar() == nullptr; }));
+  }
+  const auto events = sentEvents();
+  ASSERT_EQ(events.size(), 2u);
+  for (const auto& event : events) {
+    EXPECT_EQ(event["name"], "notification_permission");
+    EXPECT_EQ(event["params"]["result"], "denied");
+    EXPECT_EQ(event["params"]["source"], "profile");
+  }
+}
+
+TEST_F(ProfilePageTest, ThemeDialogStoresEveryChoiceAlsoTheCurrentOne) {
+  struct Case {
+    const char* choice;
+    const char* stored;
+    ThemeMode mode;
+    char32_t icon;
+  };
+  const Case cases[] = {
+      {"System", "system", ThemeMode::system, AppIcons::brightnessAuto},
+      {"Dark", "dark", ThemeMode::dark, AppIcons::darkMode},
+      {"Dark", "dark", ThemeMode::dark, AppIcons::darkMode},
+      {"Light", "light", ThemeMode::light, AppIcons::lightMode},
+  };
+  ProfilePage& page = openPage();
+  auto* indicator = findDescendant<ProfileThemeModeIndicator>(page.themeRow());
+  ASSERT_NE(indicator, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.choice);
+    ModalLayer& dialog = open(Dialog::theme);
+    EXPECT_TRUE(shows(dialog, "Theme Mode"));
+    EXPECT_EQ(checkedChoices(dialog),
+              std::vector<std::string>{ProfileThemeModeIndicator::label(theme_.mode().value())});
+    const int revision = settings_.revision().value();
+    radio(dialog, c.choice).clicked();
+    EXPECT_TRUE(closed());
+    EXPECT_EQ(settings_.revision().value(), revision + 1) << "written even when it did not change";
+    EXPECT_EQ(stored("theme_mode"), c.stored);
+    EXPECT_EQ(theme_.mode().value(), c.mode);
+    EXPECT_EQ(indicator->text(), c.choice);
+    EXPECT_EQ(indicator->shownIcon(), c.icon);
+    EXPECT_EQ(accessibleName(page.themeRow()), std::string("Theme, ") + c.choice);
+  }
+}
+
+TEST_F(ProfilePageTest, LanguageDialogStoresTheChoiceAndTheRowFollowsTheStore) {
+  struct Case {
+    const char* choice;
+    const char* stored;
+    LocaleStore::Choice locale;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"中文", "zh", AppLanguage::chinese, "中文"},
+      {"English", "en", AppLanguage::english, "English"},
+      {"System", "system", std::nullopt, "System"},
+  };
+  ProfilePage& page = openPage();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.choice);
+    ModalLayer& dialog = open(Dialog::language);
+    EXPECT_TRUE(shows(dialog, "Language"));
+    radio(dialog, c.choice).clicked();
+    EXPECT_TRUE(closed());
+    EXPECT_EQ(stored("locale"), c.stored);
+    EXPECT_EQ(locale_.locale().value(), c.locale);
+    EXPECT_TRUE(shows(page.languageRow(), c.shown));
+    EXPECT_EQ(accessibleName(page.languageRow()), std::string("Language, ") + c.shown);
+  }
+
+  // A language this program does not speak is shown, and offered, as following the system.
+  settings_.saveAll({{"locale", "fr"}});
+  locale_.load();
+  openPage();
+  EXPECT_TRUE(shows(page_->languageRow(), "System"));
+  EXPECT_EQ(checkedChoices(open(Dialog::language)), std::vector<std::string>{"System"});
+}
+
+TEST_F(ProfilePageTest, GoalDialogOffersTwelveChipsAndStoresTheChosenOne) {
+  for (const AppLanguage language : {AppLanguage::english, AppLanguage::chinese}) {
+    ScopedLanguage scoped(language);
+    openPage();
+    ModalLayer& dialog = open(Dialog::goal);
+    auto* chips = findDescendant<ChoiceChips>(dialog);
+    ASSERT_NE(chips, nullptr);
+    ASSERT_EQ(chips->count(), 12u);
+    for (int goal = 1; goal <= 12; ++goal) {
+      const std::string expected =
+          std::to_string(goal) + (language == AppLanguage::chinese ? " 滴" : " drops");
+      EXPECT_EQ(accessibleName(chips->chip(goal - 1)), expected);
+      EXPECT_TRUE(shows(chips->chip(goal - 1), expected));
+    }
+    EXPECT_EQ(chips->selected(), 2) << "the current goal, 3";
+    dialog.dismiss();
+    EXPECT_TRUE(closed());
+  }
+
+  ProfilePage& page = openPage();
+  for (const int goal : {7, 7, 1, 12}) {
+    SCOPED_TRACE(goal);
+    auto* chips = findDescendant<ChoiceChips>(open(Dialog::goal));
+    chips->chip(goal - 1).clicked();
+    EXPECT_TRUE(closed());
+    EXPECT_EQ(daily_.goal().value(), goal);
+    EXPECT_EQ(stored("daily_goal"), std::to_string(goal));
+    EXPECT_EQ(page.dailyGoalValue().get_text(), std::to_string(goal) + " drops");
+    EXPECT_EQ(accessibleName(page.dailyGoalRow()), "Daily goal, " + std::to_string(goal) + " drops");
+  }
+  // A goal set elsewhere (the timer page's card reads the same store) shows at once.
+  daily_.setGoal(5);
+  EXPECT_EQ(page.dailyGoalValue().get_text(), "5 drops");
+
+  const auto events = sentEvents();
+  ASSERT_EQ(events.size(), 4u) << "choosing the current goal again still counts as setting it";
+  const int goals[] = {7, 7, 1, 12};
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(events[i]["name"], "daily_goal_set");
+    EXPECT_EQ(events[i]["params"]["goal"], goals[i]);
+  }
+}
+
+TEST_F(ProfilePageTest, DismissingEveryDialogChangesNothing) {
+  settings_.saveAll({{"theme_mode", "dark"}, {"locale", "en"}, {"daily_goal", "4"}});
+  theme_.load();
+  locale_.load();
+  daily_.load();
+  struct Dismissal {
+    const char* how;
+    std::function<void(ModalLayer&, OverlayHost&)> act;
+  };
+  const Dismissal dismissals[] = {
+      {"Escape", [](ModalLayer& dialog, OverlayHost&) { testing::sendKey(dialog, GDK_KEY_Escape); }},
+      {"click beside the dialog",
+       [](ModalLayer&, OverlayHost& host) { testing::Pointer().click(host, 6, 6); }},
+  };
+  ProfilePage& page = openPage();
+  const auto before = settings_.load();
+  const int revision = settings_.revision().value();
+  for (const Dialog dialog : {Dialog::theme, Dialog::language, Dialog::goal}) {
+    for (const Dismissal& dismissal : dismissals) {
+      SCOPED_TRACE(std::string(dismissal.how) + " on dialog " + std::to_string(static_cast<int>(dialog)));
+      dismissal.act(open(dialog), *host_);
+      EXPECT_TRUE(closed());
+    }
+  }
+  EXPECT_EQ(settings_.load(), before);
+  EXPECT_EQ(settings_.revision().value(), revision);
+  EXPECT_EQ(theme_.mode().value(), ThemeMode::dark);
+  EXPECT_EQ(locale_.locale().value(), AppLanguage::english);
+  EXPECT_EQ(daily_.goal().value(), 4);
+  EXPECT_EQ(page.dailyGoalValue().get_text(), "4 drops");
+  EXPECT_TRUE(sentEvents().empty());
+}
+
+TEST_F(ProfilePageTest, AutoBreakSwitchStoresItsValueAndFollowsAChangeMadeElsewhere) {
+  const std::pair<std::optional<std::string>, bool> stored_[] = {
+      {std::nullopt, false}, {"0", false}, {"1", true}, {"true", false}, {" 1", false}};
+  for (const auto& [text, on] : stored_) {
+    SCOPED_TRACE(text.value_or("<absent>"));
+    database_.database.db().remove("timer_settings");
+    if (text) settings_.saveAll({{"auto_break", *text}});
+    EXPECT_EQ(openPage().autoBreakRow().control().get_active(), on);
+  }
+
+  ProfilePage& page = openPage();
+  ProfileSettingsSwitchRow& row = page.autoBreakRow();
+  // The timer settings sheet writes the same key.
+  settings_.saveAll({{"auto_break", "1"}});
+  EXPECT_TRUE(row.control().get_active());
+  settings_.saveAll({{"auto_break", "0"}});
+  EXPECT_FALSE(row.control().get_active());
+
+  row.control().set_active(true);
+  EXPECT_EQ(stored("auto_break"), "1");
+  testing::Pointer().click(row, 4, 4);
+  EXPECT_FALSE(row.control().get_active()) << "a click beside the switch flips it too";
+  EXPECT_EQ(stored("auto_break"), "0");
+  EXPECT_EQ(stored("work_minutes"), "<absent>") << "nothing else is written";
+}
+
+TEST_F(ProfilePageTest, LaunchAtLoginSwitchWritesAndRemovesTheAutostartEntry) {
+  ProfilePage& page = openPage();
+  EXPECT_FALSE(page.launchAtLoginRow().control().get_active());
+  page.launchAtLoginRow().control().set_active(true);
+  EXPECT_TRUE(std::filesystem::exists(autostartEntry()));
+
+  EXPECT_TRUE(openPage().launchAtLoginRow().control().get_active()) << "a new page reads the entry";
+  page_->launchAtLoginRow().control().set_active(false);
+  EXPECT_FALSE(std::filesystem::exists(autostartEntry()));
+}
+
+TEST(ProfileSettingsSwitchRowTest, TheNewestLoadWinsAndALoadAfterTheRowHasGoneIsDropped) {
+  std::vector<std::function<void(bool)>> pending;
+  std::vector<bool> changes;
+  Revision revision;
+  auto row = std::make_unique<ProfileSettingsSwitchRow>(ProfileSettingsSwitchRow::Spec{
+      .title = "Sync",
+      .loadValue = [&](std::function<void(bool)> done) { pending.push_back(std::move(done)); },
+      .change = [&](bool on) { changes.push_back(on); },
+      .changeSignal = changesOf(revision),
+  });
+  ASSERT_EQ(pending.size(), 1u) << "it loads when built";
+  EXPECT_EQ(row->value(), std::nullopt);
+  EXPECT_FALSE(row->control().get_active()) << "shown as off until the first load";
+
+  revision.bump();
+  ASSERT_EQ(pending.size(), 2u) << "and again on its change signal";
+  pending[1](true);
+  pending[0](false);
+  EXPECT_EQ(row->value(), true) << "the older load ended last but was overtaken";
+  EXPECT_TRUE(row->control().get_active());
+
+  row->control().set_active(false);
+  EXPECT_EQ(changes, std::vector<bool>{false}) << "toggling runs the change action";
+  EXPECT_EQ(row->value(), false) << "and shows the new value at once";
+  EXPECT_EQ(pending.size(), 2u) << "without loading";
+  revision.bump();
+  pending[2](true);
+  EXPECT_TRUE(row->control().get_active()) << "the next load shows what was really stored";
+  EXPECT_EQ(changes.size(), 1u) << "a load is no toggle";
+
+  revision.bump();
+  row.reset();
+  pending[3](false);
+  revision.bump();
+  EXPECT_EQ(pending.size(), 4u) << "a row that has gone no longer listens";
+}
+
+TEST_F(ProfilePageTest, ANewUserBuildsThePageAfresh) {
+  settings_.saveAll({{"auto_break", "1"}});
+  ProfilePage& page = openPage();
+  ProfileSettingsSwitchRow* oldRow = &page.autoBreakRow();
+  const ProfileSettingsRow* oldGoal = &page.dailyGoalRow();
+  userId_.set("account-42");
+  EXPECT_NE(&page.autoBreakRow(), oldRow);
+  EXPECT_NE(&page.dailyGoalRow(), oldGoal);
+  EXPECT_EQ(page.sections().size(), 3u);
+  EXPECT_TRUE(page.autoBreakRow().control().get_active()) << "the new rows load their values";
+  EXPECT_TRUE(page.autoBreakRow().get_is_drawable());
+  settings_.saveAll({{"auto_break", "0"}});
+  EXPECT_FALSE(page.autoBreakRow().control().get_active()) << "and listen to their stores";
+  daily_.setGoal(9);
+  EXPECT_EQ(page.dailyGoalValue().get_text(), "9 drops");
+}
+
+TEST_F(ProfilePageTest, EveryControlIsNamedAndReachableWithTheKeyboard) {
+  ProfilePage& page = openPage();
+  EXPECT_EQ(accessibleName(page.notificationRow()), "Notification Settings");
+  EXPECT_EQ(accessibleName(page.autoBreakRow().control()), "Auto start break");
+  EXPECT_EQ(accessibleName(page.launchAtLoginRow().control()), "Launch at login");
+  EXPECT_EQ(accessibleName(page.themeRow()), "Theme, System");
+  EXPECT_EQ(accessibleName(page.languageRow()), "Language, System");
+  EXPECT_EQ(accessibleName(page.dailyGoalRow()), "Daily goal, 3 drops");
+  for (Gtk::Widget* control : testing::focusableWidgets(page)) {
+    EXPECT_NE(accessibleName(*control), "") << G_OBJECT_TYPE_NAME(control->gobj());
+  }
+  EXPECT_EQ(testing::missedByTab(window_, page), "");
+
+  for (const Dialog dialog : {Dialog::theme, Dialog::language, Dialog::goal}) {
+    SCOPED_TRACE(static_cast<int>(dialog));
+    ModalLayer& layer = open(dialog);
+    const auto controls = testing::focusableWidgets(layer);
+    EXPECT_EQ(controls.size(), dialog == Dialog::goal ? 12u : 3u);
+    for (Gtk::Widget* control : controls) EXPECT_NE(accessibleName(*control), "");
+    EXPECT_EQ(testing::missedByTab(window_, layer), "");
+    EXPECT_TRUE(testing::focusWithin(window_, layer)) << "Tab stays inside the open dialog";
+    layer.dismiss();
+    EXPECT_TRUE(closed());
+  }
+  EXPECT_TRUE(sentEvents().empty()) << "walking through the choices chose nothing";
+  EXPECT_EQ(stored("theme_mode"), "<absent>");
+}
+
+TEST_F(ProfilePageTest, SwitchRowsLineUpWithButtonRowsAndTheGoalDialogFitsItsChips) {
+  ProfilePage& page = openPage();
+  // Where a row's icon circle sits on the page, and the row's height.
+  auto circleOf = [&](Gtk::Widget& row) {
+    auto* circle = findDescendant<GardenIconCircle>(row);
+    int x = 0;
+    int y = 0;
+    circle->translate_coordinates(page, 0, 0, x, y);
+    return std::pair{x, row.get_allocated_height()};
+  };
+  const auto [themeX, themeHeight] = circleOf(page.themeRow());
+  for (Gtk::Widget* row : {static_cast<Gtk::Widget*>(&page.autoBreakRow()),
+                           static_cast<Gtk::Widget*>(&page.launchAtLoginRow())}) {
+    const auto [x, height] = circleOf(*row);
+    EXPECT_EQ(x, themeX);
+    EXPECT_NEAR(height, themeHeight, 4);
+  }
+
+  ModalLayer& dialog = open(Dialog::goal);
+  auto* chips = findDescendant<ChoiceChips>(dialog);
+  auto* surface = findDescendant<Gtk::ScrolledWindow>(dialog);
+  ASSERT_TRUE(surface->get_style_context()->has_class("kit-dialog"));
+  int x = 0;
+  int chipsTop = 0;
+  chips->translate_coordinates(*surface, 0, 0, x, chipsTop);
+  const int below = surface->get_allocated_height() - chipsTop - chips->get_allocated_height();
+  EXPECT_LE(below, 32) << "no empty row below the chips";
+  const int chip = chips->chip(4).get_allocated_height();
+  EXPECT_GT(chips->get_allocated_height(), 3 * chip);
+  EXPECT_LT(chips->get_allocated_height(), 4 * chip) << "three rows of four";
+}
+
+TEST_F(ProfilePageTest, TheWheelScrollsThePageAndNeverFlipsASwitchOrChooses) {
+  settings_.saveAll({{"auto_break", "1"}});
+  // Short enough to scroll, tall enough to show the preference rows.
+  ProfilePage& page = openPage(520, 640);
+  auto adjustment = page.get_vadjustment();
+  ASSERT_GT(adjustment->get_upper() - adjustment->get_page_size(), 40)
+      << "the page must be taller than the window";
+  const int revision = settings_.revision().value();
+  testing::activateWindow(window_);
+
+  Gtk::Switch& autoBreak = page.autoBreakRow().control();
+  Gtk::Switch& launch = page.launchAtLoginRow().control();
+  for (Gtk::Widget* over : {static_cast<Gtk::Widget*>(&autoBreak), static_cast<Gtk::Widget*>(&launch),
+                            static_cast<Gtk::Widget*>(&page.themeRow())}) {
+    const double top = adjustment->get_value();
+    testing::scrollWheel(*over, over->get_allocated_width() / 2.0, over->get_allocated_height() / 2.0,
+                         top > 0 ? GDK_SCROLL_UP : GDK_SCROLL_DOWN);
+    // The scroll is animated.
+    EXPECT_TRUE(runUntil([&] { return adjustment->get_value() != top; }, 1000)) << "the page scrolled";
+    testing::pump(300);
+  }
+  EXPECT_TRUE(autoBreak.get_active());
+  EXPECT_FALSE(launch.get_active());
+  EXPECT_FALSE(std::filesystem::exists(autostartEntry()));
+  EXPECT_EQ(settings_.revision().value(), revision);
+  EXPECT_EQ(host_->modalCount(), 0u);
+
+  ModalLayer& dialog = open(Dialog::goal);
+  auto* chips = findDescendant<ChoiceChips>(dialog);
+  Gtk::ToggleButton& chip = chips->chip(6);
+  testing::scrollWheel(chip, chip.get_allocated_width() / 2.0, chip.get_allocated_height() / 2.0,
+                       GDK_SCROLL_DOWN);
+  testing::pump();
+  EXPECT_FALSE(dialog.isClosed());
+  EXPECT_EQ(chips->selected(), 2);
+  EXPECT_EQ(daily_.goal().value(), 3);
+  EXPECT_TRUE(sentEvents().empty());
+}
+
+}  // namespace
+}  // namespace melliwax

@@ -1,0 +1,96 @@
+// The profile page and its dialogs, drawn in both themes and both languages. The pictures go to
+// $MELLIWAX_SCREENSHOT_DIR when it is set (scripts/page_screenshots.sh), else to a temporary
+// directory.
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+#include <sstream>
+
+#include "fake_clock.h"
+#include "pages/profile_page.h"
+#include "recording_uploader.h"
+#include "scoped_language.h"
+#include "screenshot_shots.h"
+#include "temp_database.h"
+#include "temp_dir.h"
+#include "theme/app_theme.h"
+#include "theme/font_loader.h"
+#include "ui_events.h"
+#include "widgets/modal_layer.h"
+#include "widgets/overlay_host.h"
+
+namespace melliwax {
+namespace {
+
+using testing::Shot;
+
+class ProfileScreenshotTest : public ::testing::TestWithParam<Shot> {
+ protected:
+  static void SetUpTestSuite() { loadAppFonts(); }
+
+  ProfileScreenshotTest() { analytics_.init(); }
+
+  void write(const std::string& picture) { shots_.write(picture, GetParam(), host_); }
+
+  // Opens the dialog of a row, waits until it stands still and draws the page with it.
+  void writeDialog(Gtk::Button& row, const std::string& picture) {
+    row.clicked();
+    ModalLayer* dialog = host_.topModal();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(testing::runUntil([&] { return dialog->get_mapped() && dialog->progress() >= 1.0; }));
+    testing::pump(150);
+    write(picture);
+    dialog->dismiss();
+    ASSERT_TRUE(testing::runUntil([&] { return host_.modalCount() == 0; }));
+  }
+
+  testing::TempDir directory_;
+  testing::TempAppDatabase database_{directory_.path()};
+  testing::FakeClock clock_;
+  std::ostringstream console_;
+  testing::RecordingUploader* uploader_ = nullptr;
+  AnalyticsService analytics_{testing::recordingSink(uploader_, clock_), console_};
+  TimerSettingsStore settings_{database_.database};
+  ThemeStore theme_{settings_};
+  LocaleStore locale_{settings_};
+  DailySettingsStore daily_{settings_};
+  LaunchAtLogin launch_;
+  NotificationService notifications_;
+  Observable<std::string> userId_{"device-1"};
+  testing::ScopedLanguage language_{GetParam().language};
+  ProfilePage page_{
+      ProfilePageServices{userId_, settings_, theme_, locale_, daily_, launch_, notifications_, analytics_}};
+  OverlayHost host_{page_, clock_};
+  testing::ScreenshotFolder shots_;
+};
+
+TEST_P(ProfileScreenshotTest, ProfilePageAndItsDialogs) {
+  const Shot shot = GetParam();
+  AppTheme::apply(shot.dark);
+  theme_.setMode(shot.dark ? ThemeMode::dark : ThemeMode::system);
+  locale_.setLocale(shot.language);
+  daily_.setGoal(5);
+  settings_.saveAll({{"auto_break", "1"}});
+
+  Gtk::Window window;
+  testing::showInWindow(window, host_, 720, 1000);
+  testing::pump(150);
+  testing::expectThemeReached(host_, shot.dark);
+  EXPECT_TRUE(page_.autoBreakRow().control().get_active());
+  write("profile-page");
+
+  writeDialog(page_.themeRow(), "profile-theme-dialog");
+  writeDialog(page_.languageRow(), "profile-language-dialog");
+  writeDialog(page_.dailyGoalRow(), "profile-goal-dialog");
+
+  page_.notificationRow().clicked();
+  testing::pump(400);
+  ASSERT_NE(host_.currentSnackbar(), nullptr);
+  write("profile-notifications");
+}
+
+INSTANTIATE_TEST_SUITE_P(ThemesAndLanguages, ProfileScreenshotTest, testing::everyThemeAndLanguage(),
+                         testing::shotTestName);
+
+}  // namespace
+}  // namespace melliwax
