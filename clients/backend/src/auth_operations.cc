@@ -47,7 +47,8 @@ void BackendClient::signUp(const std::string& email, const std::string& password
         json request = {{"email", email}, {"password", password}};
         if (!metadata.is_null()) request["data"] = metadata;
         json body = bodyOf(sendAnonymous("POST", "/signup", request.dump(), false));
-        if (!body.is_object() || !body.contains("access_token")) return SignUpResult{User::fromJson(body), {}};
+        if (!body.is_object() || !body.contains("access_token"))
+          return SignUpResult{User::fromJson(body), {}};
         Session session = Session::fromReply(body, options_.unixNow());
         adopt(session);
         emit(AuthEvent::signedIn, session);
@@ -73,8 +74,8 @@ void BackendClient::verifyCode(const std::string& email, const std::string& code
       [this, email, code, type] {
         json request = {
             {"type", type == CodeType::email ? "email" : "recovery"}, {"email", email}, {"token", code}};
-        Session session =
-            Session::fromReply(bodyOf(sendAnonymous("POST", "/verify", request.dump(), false)), options_.unixNow());
+        Session session = Session::fromReply(bodyOf(sendAnonymous("POST", "/verify", request.dump(), false)),
+                                             options_.unixNow());
         adopt(session);
         emit(type == CodeType::email ? AuthEvent::signedIn : AuthEvent::passwordRecovery, session);
         return session;
@@ -83,13 +84,17 @@ void BackendClient::verifyCode(const std::string& email, const std::string& code
 }
 
 void BackendClient::requestPasswordReset(const std::string& email, Callback<void> done) {
-  run<void>([this, email] { expectSuccess(sendAnonymous("POST", "/recover", json{{"email", email}}.dump(), false)); },
-            std::move(done));
+  run<void>(
+      [this, email] {
+        expectSuccess(sendAnonymous("POST", "/recover", json{{"email", email}}.dump(), false));
+      },
+      std::move(done));
 }
 
 void BackendClient::fetchUser(Callback<User> done) {
-  run<User>([this] { return User::fromJson(bodyOf(sendSignedIn(Service::auth, "GET", "/user", {}, {}, true))); },
-            std::move(done));
+  run<User>(
+      [this] { return User::fromJson(bodyOf(sendSignedIn(Service::auth, "GET", "/user", {}, {}, true))); },
+      std::move(done));
 }
 
 void BackendClient::updateUser(const UserChanges& changes, Callback<User> done) {
@@ -116,8 +121,11 @@ void BackendClient::signOut(SignOutScope scope, Callback<void> done) {
           dropSession();
           emit(AuthEvent::signedOut, std::nullopt);
         }
-        const char* name = scope == SignOutScope::local ? "local" : scope == SignOutScope::global ? "global" : "others";
-        HttpRequest built = request(Service::auth, "POST", std::string("/logout?scope=") + name, std::string());
+        const char* name = scope == SignOutScope::local    ? "local"
+                           : scope == SignOutScope::global ? "global"
+                                                           : "others";
+        HttpRequest built =
+            request(Service::auth, "POST", std::string("/logout?scope=") + name, std::string());
         built.headers.push_back("Authorization: Bearer " + session->accessToken);
         HttpResponse response = send(std::move(built), false);
         // A token the server no longer knows means the session is already gone there.

@@ -78,8 +78,8 @@ BackendClient::BackendClient(std::string url, std::string key, PostToMain postTo
     }
   }
   worker_ = std::make_unique<SerialWorker>();
-  transport_ = std::make_unique<HttpTransport>(options_.connectTimeout, options_.requestTimeout,
-                                               worker_->stopping());
+  transport_ =
+      std::make_unique<HttpTransport>(options_.connectTimeout, options_.requestTimeout, worker_->stopping());
 }
 
 BackendClient::~BackendClient() {

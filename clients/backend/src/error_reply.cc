@@ -29,9 +29,8 @@ std::string firstText(const json& body, std::initializer_list<const char*> keys)
 }
 
 std::exception_ptr unreadable(const HttpResponse& response) {
-  return std::make_exception_ptr(
-      ResponseError("unexpected reply from the server (HTTP " + std::to_string(response.status) + ")",
-                    response.status));
+  return std::make_exception_ptr(ResponseError(
+      "unexpected reply from the server (HTTP " + std::to_string(response.status) + ")", response.status));
 }
 
 // The API gateway refuses a missing or wrong key with a message and a hint and nothing else.
@@ -58,8 +57,8 @@ std::exception_ptr authErrorOf(const HttpResponse& response) {
   if (code.empty()) code = response.header("x-sb-error-code");
   if (code.empty()) code = textOf(body, "error");
   std::string message = firstText(body, {"msg", "message", "error_description", "error"});
-  if (message.empty()) message = "the account service refused the request (HTTP " +
-                                 std::to_string(response.status) + ")";
+  if (message.empty())
+    message = "the account service refused the request (HTTP " + std::to_string(response.status) + ")";
 
   std::vector<std::string> reasons;
   auto weak = body.find("weak_password");

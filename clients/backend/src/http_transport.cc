@@ -65,8 +65,8 @@ std::string HttpResponse::header(const std::string& lowerCaseName) const {
   return found == headers.end() ? "" : found->second;
 }
 
-HttpTransport::HttpTransport(std::chrono::milliseconds connectTimeout, std::chrono::milliseconds requestTimeout,
-                             const std::atomic<bool>& cancelled)
+HttpTransport::HttpTransport(std::chrono::milliseconds connectTimeout,
+                             std::chrono::milliseconds requestTimeout, const std::atomic<bool>& cancelled)
     : curl_(curl_easy_init()),
       connectTimeout_(connectTimeout),
       requestTimeout_(requestTimeout),
@@ -109,8 +109,7 @@ HttpResponse HttpTransport::perform(const HttpRequest& request) {
   }
   std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headerList(rawHeaders, curl_slist_free_all);
   curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, headerList.get());
-  if (!request.body)
-    curl_easy_setopt(curl_, CURLOPT_HTTPGET, 1L);
+  if (!request.body) curl_easy_setopt(curl_, CURLOPT_HTTPGET, 1L);
   if (request.method != (request.body ? "POST" : "GET"))
     curl_easy_setopt(curl_, CURLOPT_CUSTOMREQUEST, request.method.c_str());
 

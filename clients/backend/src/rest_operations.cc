@@ -20,9 +20,9 @@ namespace {
 // Table, column and procedure names go into the path and query as they are, so only plain
 // identifiers are accepted; values always go through `encoded`.
 const std::string& checkedName(const std::string& name) {
-  bool plain = !name.empty() && !std::isdigit(static_cast<unsigned char>(name.front())) &&
-               std::all_of(name.begin(), name.end(),
-                           [](unsigned char c) { return std::isalnum(c) || c == '_'; });
+  bool plain =
+      !name.empty() && !std::isdigit(static_cast<unsigned char>(name.front())) &&
+      std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isalnum(c) || c == '_'; });
   if (!plain) throw std::invalid_argument("not a plain table, column or procedure name: " + name);
   return name;
 }
@@ -87,14 +87,16 @@ void BackendClient::insert(const std::string& table, const json& rows, Callback<
 void BackendClient::upsert(const std::string& table, const json& row, Callback<void> done) {
   run<void>(
       [this, table, row] {
-        if (!row.is_object() || !row.contains("id")) throw std::invalid_argument("an upserted row needs an id");
+        if (!row.is_object() || !row.contains("id"))
+          throw std::invalid_argument("an upserted row needs an id");
         expectSuccess(sendSignedIn(Service::rest, "POST", "/" + checkedName(table), row.dump(),
                                    {"Prefer: resolution=merge-duplicates, return=minimal"}, true));
       },
       std::move(done));
 }
 
-void BackendClient::update(const std::string& table, const json& values, const Match& match, Callback<void> done) {
+void BackendClient::update(const std::string& table, const json& values, const Match& match,
+                           Callback<void> done) {
   run<void>(
       [this, table, values, match] {
         if (!values.is_object()) throw std::invalid_argument("the values to update are not an object");
@@ -107,8 +109,8 @@ void BackendClient::update(const std::string& table, const json& values, const M
 void BackendClient::remove(const std::string& table, const Match& match, Callback<void> done) {
   run<void>(
       [this, table, match] {
-        expectSuccess(sendSignedIn(Service::rest, "DELETE", "/" + checkedName(table) + "?" + filterOf(match), {},
-                                   {"Prefer: return=minimal"}, true));
+        expectSuccess(sendSignedIn(Service::rest, "DELETE", "/" + checkedName(table) + "?" + filterOf(match),
+                                   {}, {"Prefer: return=minimal"}, true));
       },
       std::move(done));
 }

@@ -11,7 +11,14 @@ const SecretSchema* sessionSchema() {
       "org.melliwax.BackendSession",
       SECRET_SCHEMA_NONE,
       {{"backend_url", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-      0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+      0,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr};
   return &schema;
 }
 
@@ -28,8 +35,8 @@ SecretSessionStore::SecretSessionStore(std::string backendUrl) : backendUrl_(std
 
 std::optional<std::string> SecretSessionStore::load() {
   GError* error = nullptr;
-  gchar* secret =
-      secret_password_lookup_sync(sessionSchema(), nullptr, &error, "backend_url", backendUrl_.c_str(), nullptr);
+  gchar* secret = secret_password_lookup_sync(sessionSchema(), nullptr, &error, "backend_url",
+                                              backendUrl_.c_str(), nullptr);
   throwIf(error, "the keyring could not be read");
   if (!secret) return std::nullopt;
   std::string value = secret;

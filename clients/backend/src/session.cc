@@ -54,12 +54,8 @@ Session Session::fromReply(const json& reply, std::int64_t unixNow) {
 }
 
 std::string Session::serialize() const {
-  return json{{"access_token", accessToken},
-              {"refresh_token", refreshToken},
-              {"expires_at", expiresAt},
-              {"expires_in", expiresIn},
-              {"token_type", "bearer"},
-              {"user", user.toJson()}}
+  return json{{"access_token", accessToken}, {"refresh_token", refreshToken}, {"expires_at", expiresAt},
+              {"expires_in", expiresIn},     {"token_type", "bearer"},        {"user", user.toJson()}}
       .dump();
 }
 

@@ -100,7 +100,8 @@ class BackendClient {
   void insert(const std::string& table, const nlohmann::json& rows, Callback<void> done);
   // Inserts the row, or merges it into the row with the same primary key.
   void upsert(const std::string& table, const nlohmann::json& row, Callback<void> done);
-  void update(const std::string& table, const nlohmann::json& values, const Match& match, Callback<void> done);
+  void update(const std::string& table, const nlohmann::json& values, const Match& match,
+              Callback<void> done);
   void remove(const std::string& table, const Match& match, Callback<void> done);
   // The procedure's result; null when it returns nothing.
   void callProcedure(const std::string& name, const nlohmann::json& arguments, Callback<nlohmann::json> done);
@@ -118,7 +119,8 @@ class BackendClient {
   HttpResponse sendAnonymous(const std::string& method, const std::string& path,
                              std::optional<std::string> body, bool idempotent);
   HttpResponse sendSignedIn(Service service, const std::string& method, const std::string& path,
-                            std::optional<std::string> body, std::vector<std::string> headers, bool idempotent);
+                            std::optional<std::string> body, std::vector<std::string> headers,
+                            bool idempotent);
   HttpRequest request(Service service, const std::string& method, const std::string& path,
                       std::optional<std::string> body) const;
 

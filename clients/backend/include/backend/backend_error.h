@@ -39,7 +39,9 @@ class RestError : public BackendError {
  public:
   RestError(std::string code, const std::string& message, int status, std::string details = {},
             std::string hint = {})
-      : BackendError(message, status), code_(std::move(code)), details_(std::move(details)),
+      : BackendError(message, status),
+        code_(std::move(code)),
+        details_(std::move(details)),
         hint_(std::move(hint)) {}
   const std::string& code() const { return code_; }
   const std::string& details() const { return details_; }

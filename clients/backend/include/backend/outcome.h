@@ -23,7 +23,8 @@ class Outcome {
   }
 
  private:
-  Outcome(std::optional<T> value, std::exception_ptr error) : value_(std::move(value)), error_(std::move(error)) {}
+  Outcome(std::optional<T> value, std::exception_ptr error)
+      : value_(std::move(value)), error_(std::move(error)) {}
   std::optional<T> value_;
   std::exception_ptr error_;
 };

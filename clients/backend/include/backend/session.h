@@ -11,8 +11,8 @@ namespace melliwax::backend {
 struct User {
   std::string id;
   std::string email;
-  std::string createdAt;                         // ISO-8601 text as the server sent it
-  std::optional<std::string> emailConfirmedAt;  // none while the address is unconfirmed
+  std::string createdAt;                               // ISO-8601 text as the server sent it
+  std::optional<std::string> emailConfirmedAt;         // none while the address is unconfirmed
   nlohmann::json metadata = nlohmann::json::object();  // "display_name" and whatever else was set
 
   // Throws ResponseError when the object lacks an id.
