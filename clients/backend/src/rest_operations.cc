@@ -69,17 +69,26 @@ void BackendClient::insert(const std::string& table, const json& rows, Callback<
   run<void>(
       [this, table, rows] {
         json batch = rows.is_array() ? rows : json::array({rows});
-        // Naming the columns lets rows differ in their keys; a missing key takes the default.
         std::set<std::string> columns;
+        bool uniform = true;
         for (const auto& row : batch) {
           if (!row.is_object()) throw std::invalid_argument("a row to insert is not an object");
-          for (const auto& [column, value] : row.items()) columns.insert(checkedName(column));
+          std::set<std::string> keys;
+          for (const auto& [column, value] : row.items()) keys.insert(checkedName(column));
+          uniform = uniform && (&row == &batch.front() || keys == columns);
+          columns.insert(keys.begin(), keys.end());
         }
-        std::string list;
-        for (const auto& column : columns) list += (list.empty() ? "" : ",") + column;
-        std::string path = "/" + checkedName(table) + (list.empty() ? "" : "?columns=" + encoded(list));
-        expectSuccess(sendSignedIn(Service::rest, "POST", path, batch.dump(),
-                                   {"Prefer: return=minimal, missing=default"}, false));
+        // Rows with the same keys leave every other column to its default. Rows that differ need
+        // the union of their keys named, and the default asked for where a row lacks a key.
+        std::string path = "/" + checkedName(table);
+        std::string prefer = "Prefer: return=minimal";
+        if (!uniform) {
+          std::string list;
+          for (const auto& column : columns) list += (list.empty() ? "" : ",") + column;
+          path += "?columns=" + encoded(list);
+          prefer += ", missing=default";
+        }
+        expectSuccess(sendSignedIn(Service::rest, "POST", path, batch.dump(), {prefer}, false));
       },
       std::move(done));
 }
