@@ -135,8 +135,11 @@ HttpResponse BackendClient::send(HttpRequest request, bool idempotent) {
     bool last = !idempotent || attempt >= options_.attempts;
     try {
       HttpResponse response = transport_->perform(request);
-      if (last || !(isTransient(response.status) || response.status == 429 || response.status == 409))
-        return response;
+      // 409 "conflict" is the account service asking to renew a session again a moment later;
+      // a table's 409 is a duplicate key that no repetition cures.
+      bool busy = response.status == 429 ||
+                  (response.status == 409 && response.header("x-sb-error-code") == "conflict");
+      if (last || !(isTransient(response.status) || busy)) return response;
     } catch (const NetworkError&) {
       if (last || worker_->stopping()) throw;
     }

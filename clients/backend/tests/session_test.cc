@@ -98,6 +98,32 @@ TEST_F(Sessions, TokenRejectedMidSessionIsRenewedOnceAndTheRequestRepeated) {
   EXPECT_EQ(rows.value().size(), 1u);
 }
 
+TEST_F(Sessions, CallersWaitingForOneRenewalShareIt) {
+  std::string email = uniqueEmail();
+  localBackend().signUp(email, kPassword);
+  auto user = client();
+  signIn(*user, email);
+  clock.advance(3600 - 30);
+  std::vector<Outcome<std::string>> tokens;
+  for (int i = 0; i < 3; ++i)
+    (*user)->accessToken([&](Outcome<std::string> token) { tokens.push_back(std::move(token)); });
+  ASSERT_TRUE(loop.runUntil([&] { return tokens.size() == 3; }));
+  for (const auto& token : tokens) EXPECT_EQ(token.value(), tokens.front().value());
+  EXPECT_EQ(std::count(user->events.begin(), user->events.end(), AuthEvent::tokenRefreshed), 1);
+}
+
+TEST_F(Sessions, AccountServiceRejectingTheTokenIsRecoveredOnce) {
+  std::string email = uniqueEmail();
+  localBackend().signUp(email, kPassword);
+  auto user = client();
+  signIn(*user, email);
+  localBackend().post("/__test/clock/advance", json{{"seconds", 3700}}.dump());
+  auto fetched = loop.await<User>([&](auto done) { (*user)->fetchUser(done); });
+  ASSERT_TRUE(fetched.ok());
+  EXPECT_EQ(fetched.value().email, email);
+  EXPECT_EQ(std::count(user->events.begin(), user->events.end(), AuthEvent::tokenRefreshed), 1);
+}
+
 TEST_F(Sessions, DeadSessionIsUsedUntilItsTokenExpiresThenSignedOut) {
   std::string email = uniqueEmail();
   localBackend().signUp(email, kPassword);
