@@ -125,7 +125,7 @@ void BackendClient::signOut(SignOutScope scope, Callback<void> done) {
                            : scope == SignOutScope::global ? "global"
                                                            : "others";
         HttpRequest built =
-            request(Service::auth, "POST", std::string("/logout?scope=") + name, std::string());
+            buildRequest(Service::auth, "POST", std::string("/logout?scope=") + name, std::string());
         built.headers.push_back("Authorization: Bearer " + session->accessToken);
         HttpResponse response = send(std::move(built), false);
         // A token the server no longer knows means the session is already gone there.

@@ -117,8 +117,8 @@ void BackendClient::warn(const std::string& message) const {
   if (options_.warn) options_.warn(message);
 }
 
-HttpRequest BackendClient::request(Service service, const std::string& method, const std::string& path,
-                                   std::optional<std::string> body) const {
+HttpRequest BackendClient::buildRequest(Service service, const std::string& method, const std::string& path,
+                                        std::optional<std::string> body) const {
   HttpRequest request;
   request.method = method;
   request.url = url_ + (service == Service::auth ? "/auth/v1" : "/rest/v1") + path;
@@ -150,14 +150,14 @@ HttpResponse BackendClient::send(HttpRequest request, bool idempotent) {
 
 HttpResponse BackendClient::sendAnonymous(const std::string& method, const std::string& path,
                                           std::optional<std::string> body, bool idempotent) {
-  return send(request(Service::auth, method, path, std::move(body)), idempotent);
+  return send(buildRequest(Service::auth, method, path, std::move(body)), idempotent);
 }
 
 HttpResponse BackendClient::sendSignedIn(Service service, const std::string& method, const std::string& path,
                                          std::optional<std::string> body, std::vector<std::string> headers,
                                          bool idempotent) {
   auto attempt = [&](const std::optional<std::string>& token) {
-    HttpRequest built = request(service, method, path, body);
+    HttpRequest built = buildRequest(service, method, path, body);
     built.headers.insert(built.headers.end(), headers.begin(), headers.end());
     if (token) built.headers.push_back("Authorization: Bearer " + *token);
     return send(std::move(built), idempotent);
@@ -233,11 +233,13 @@ Session BackendClient::refreshTokens(bool renewalRequired) {
     }
     std::rethrow_exception(error);
   }
-  Session renewed = Session::fromReply(json::parse(response.body, nullptr, false), options_.unixNow());
-  {
-    std::lock_guard lock(mutex_);
-    // A sign-out that ran meanwhile wins over the renewal.
-    if (!tokens_->session || tokens_->session->refreshToken != current->refreshToken) return renewed;
+  Session renewed;
+  try {
+    renewed = Session::fromReply(json::parse(response.body, nullptr, false), options_.unixNow());
+  } catch (const ResponseError&) {
+    if (!stillValid) throw;
+    warn("The session renewal got an unreadable reply; the current token is used.");
+    return *current;
   }
   adopt(renewed);
   emit(AuthEvent::tokenRefreshed, renewed);

@@ -91,6 +91,7 @@ class BackendClient {
   // The session is gone and `signedOut` sent (except for `others`) even when the server's
   // revocation then fails; that failure is still reported.
   void signOut(SignOutScope scope, Callback<void> done);
+  // Renews now. A refresh token the server no longer knows ends the session (signedOut).
   void refreshSession(Callback<Session> done);
   // A usable access token, renewed first when it is close to expiry.
   void accessToken(Callback<std::string> done);
@@ -121,8 +122,8 @@ class BackendClient {
   HttpResponse sendSignedIn(Service service, const std::string& method, const std::string& path,
                             std::optional<std::string> body, std::vector<std::string> headers,
                             bool idempotent);
-  HttpRequest request(Service service, const std::string& method, const std::string& path,
-                      std::optional<std::string> body) const;
+  HttpRequest buildRequest(Service service, const std::string& method, const std::string& path,
+                           std::optional<std::string> body) const;
 
   std::string freshAccessToken();
   Session refreshTokens(bool renewalRequired);
