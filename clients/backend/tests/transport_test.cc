@@ -1,6 +1,7 @@
 // What the client refuses to send, and what it makes of replies it cannot use: nothing is stored
 // and each failure is reported as its own kind.
 #include "client_harness.h"
+#include "expired_tls_server.h"
 #include "raw_server.h"
 
 namespace melliwax::backend::testing {
@@ -120,6 +121,13 @@ TEST_F(HostileReplies, RedirectIsNotFollowed) {
       loop.await<Session>([&](auto done) { client.signInWithPassword(email, "correct horse 7", done); });
   EXPECT_EQ(failureOf<ResponseError>(outcome).status(), 307);
   EXPECT_FALSE(client.currentSession());
+}
+
+TEST_F(HostileReplies, ExpiredSelfMadeCertificateIsRefused) {
+  ExpiredTlsServer expired;
+  auto error = failureOf<NetworkError>(signInAt(expired.url(), "key"));
+  EXPECT_NE(std::string(error.what()).find("certificate"), std::string::npos) << error.what();
+  EXPECT_FALSE(expired.answered());
 }
 
 TEST_F(HostileReplies, HangingServerTimesOut) {
