@@ -37,6 +37,9 @@ void checkBackendUrl(const std::string& url) {
   std::string scheme = part(parsed.get(), CURLUPART_SCHEME);
   std::string host = part(parsed.get(), CURLUPART_HOST);
   if (host.empty()) throw ConfigurationError("the backend address names no host", 0);
+  // Parsers disagree on where the host of http://a\@b is; a backend address has no user part.
+  if (!part(parsed.get(), CURLUPART_USER).empty() || !part(parsed.get(), CURLUPART_PASSWORD).empty())
+    throw ConfigurationError("the backend address must not hold a user name or password", 0);
   if (scheme == "https") return;
   if (scheme == "http" && isLoopback(host)) return;
   if (scheme == "http")

@@ -40,7 +40,6 @@ void SharedStore::save(const std::string& serialized) {
   std::lock_guard lock(contents->mutex);
   if (contents->failing) throw SessionStoreError("no keyring service");
   contents->value = serialized;
-  ++contents->saves;
 }
 
 void SharedStore::clear() {

@@ -65,7 +65,6 @@ struct SharedStore : SessionStore {
     std::mutex mutex;
     std::optional<std::string> value;
     bool failing = false;
-    int saves = 0;
   };
   explicit SharedStore(std::shared_ptr<Contents> contents) : contents(std::move(contents)) {}
   std::optional<std::string> load() override;
