@@ -199,11 +199,14 @@ TEST_F(Accounts, SignOutScopesEndTheRightSessions) {
     ASSERT_TRUE(loop.await<void>([&](auto done) { device->signOut(c.scope, done); }).ok());
     EXPECT_EQ(device->currentSession().has_value(), c.thisDeviceKept);
     EXPECT_EQ(device.events.back(), c.thisDeviceKept ? AuthEvent::signedIn : AuthEvent::signedOut);
-    if (c.thisDeviceKept)
+    if (c.thisDeviceKept) {
       EXPECT_TRUE(loop.await<Session>([&](auto done) { device->refreshSession(done); }).ok());
+    }
     auto renewed = loop.await<Session>([&](auto done) { other->refreshSession(done); });
     EXPECT_EQ(renewed.ok(), c.otherDeviceKept);
-    if (!c.otherDeviceKept) EXPECT_EQ(failureOf<AuthError>(renewed).code(), "refresh_token_not_found");
+    if (!c.otherDeviceKept) {
+      EXPECT_EQ(failureOf<AuthError>(renewed).code(), "refresh_token_not_found");
+    }
   }
 }
 
