@@ -1,0 +1,39 @@
+// How an operation of BackendClient runs: its work on the worker thread, its outcome handed to
+// the main loop. Shared by the files that define the client's operations.
+#pragma once
+
+#include <optional>
+#include <type_traits>
+
+#include "backend/backend_client.h"
+#include "serial_worker.h"
+
+namespace melliwax::backend {
+
+template <typename T>
+void BackendClient::run(std::function<T()> work, Callback<T> done) {
+  worker_->enqueue([this, work = std::move(work), done = std::move(done)] {
+    if constexpr (std::is_void_v<T>) {
+      std::exception_ptr error;
+      try {
+        work();
+      } catch (...) {
+        error = std::current_exception();
+      }
+      postToMain_([done, error] { done(error ? Outcome<void>::failure(error) : Outcome<void>::success()); });
+    } else {
+      std::optional<T> value;
+      std::exception_ptr error;
+      try {
+        value = work();
+      } catch (...) {
+        error = std::current_exception();
+      }
+      postToMain_([done, value = std::move(value), error] {
+        done(error ? Outcome<T>::failure(error) : Outcome<T>::success(*value));
+      });
+    }
+  });
+}
+
+}  // namespace melliwax::backend
