@@ -96,13 +96,16 @@ MELLIWAX_JWT_SECRET=$(random_text 48)
 MELLIWAX_PUBLISHABLE_KEY="sb_publishable_$(random_text 31)"
 export MELLIWAX_JWT_SECRET MELLIWAX_PUBLISHABLE_KEY
 
+# The file exists before the server starts: the background start opens it later, and the
+# loop below must never read a file that is not there yet (set -e would end the script).
+: >"$work/server.out"
 "$SERVER" --port "$port" --database "$database user=melliwax" --rest-database "$database user=authenticator" \
   --static-dir "$ROOT_DIR/backend/static" "${server_options[@]}" >"$work/server.out" &
 server_pid=$!
 unset MELLIWAX_JWT_SECRET
 
 url=
-for _ in $(seq 100); do
+for _ in $(seq 300); do
   url=$(sed -n 's/^listening on \(http:[^ ]*\)$/\1/p' "$work/server.out")
   [ -n "$url" ] && break
   kill -0 "$server_pid" 2>/dev/null || { echo "devbackend.sh: the server did not start" >&2; exit 1; }

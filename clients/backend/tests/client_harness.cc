@@ -48,15 +48,7 @@ void SharedStore::clear() {
   contents->value.reset();
 }
 
-devbackend::testing::LocalBackend& localBackend() {
-  // Now and then, on a loaded machine, the start-up script loses its server's output file and
-  // gives up; a second start has always come up, and a failure of both still fails the test.
-  try {
-    return devbackend::testing::LocalBackend::shared();
-  } catch (const std::runtime_error&) {
-    return devbackend::testing::LocalBackend::shared();
-  }
-}
+devbackend::testing::LocalBackend& localBackend() { return devbackend::testing::LocalBackend::shared(); }
 
 BackendOptions testOptions(MovableClock* clock, std::vector<std::string>* warnings) {
   BackendOptions options;
