@@ -29,6 +29,12 @@ const std::vector<Glow>& focusGlows() {
   return glows;
 }
 
+// A label given a new text lays the whole window out again, which repaints everything the
+// view's overlays hold: every second would cost a full frame.
+void setTextIfChanged(Gtk::Label& label, const Glib::ustring& text) {
+  if (label.get_text() != text) label.set_text(text);
+}
+
 }  // namespace
 
 WorkingBee::WorkingBee(TimerFactory& timers)
@@ -81,7 +87,7 @@ GlassBarButton::GlassBarButton() {
 
 void GlassBarButton::setContent(char32_t icon, const std::string& label) {
   icon_.setIcon(icon);
-  label_.set_text(label);
+  setTextIfChanged(label_, label);
   setAccessibleName(*this, label);
 }
 
@@ -205,15 +211,16 @@ void FocusSessionView::update(const FocusViewState& state) {
   }
 
   pauseLine_.set_visible(!state.completed && state.paused);
-  pauseLine_.set_text(AppLocalizations::isChinese() ? "暂停中 · " + state.pauseText + " 后自动放弃本次采蜜"
-                                                    : "Paused · auto-abandon in " + state.pauseText);
+  setTextIfChanged(pauseLine_, AppLocalizations::isChinese()
+                                   ? "暂停中 · " + state.pauseText + " 后自动放弃本次采蜜"
+                                   : "Paused · auto-abandon in " + state.pauseText);
 
   startBreak_.set_visible(state.showStartBreak);
   if (breakTakesKeyboard_ && state.showStartBreak) {
     breakTakesKeyboard_ = false;
     startBreak_.grab_focus();
   }
-  startBreakLabel_.set_text(tr("Start Break", "开始休息"));
+  setTextIfChanged(startBreakLabel_, tr("Start Break", "开始休息"));
   setAccessibleName(startBreak_, startBreakLabel_.get_text());
 
   exitSlider_.setLabel(tr("Slide to Exit", "滑动退出"));

@@ -11,6 +11,7 @@
 
 #include "utils/timers.h"
 #include "widgets/app_icons.h"
+#include "widgets/countdown_label.h"
 #include "widgets/frosted_glass.h"
 #include "widgets/glass_icon_button.h"
 #include "widgets/glow_backdrop.h"
@@ -98,7 +99,7 @@ class FocusSessionView : public Gtk::Overlay {
 
   GlassIconButton& soundButton() { return soundButton_; }
   WorkingBee& bee() { return bee_; }
-  Gtk::Label& timeLabel() { return time_; }
+  CountdownLabel& timeLabel() { return time_; }
   GlassBarButton& pauseButton() { return pauseButton_; }
   Gtk::Label& pauseLine() { return pauseLine_; }
   Gtk::Button& startBreakButton() { return startBreak_; }
@@ -116,7 +117,7 @@ class FocusSessionView : public Gtk::Overlay {
   Gtk::Box column_{Gtk::ORIENTATION_VERTICAL};
   GlassIconButton soundButton_;
   WorkingBee bee_;
-  Gtk::Label time_;
+  CountdownLabel time_;
   GlassBarButton pauseButton_;
   Gtk::Label pauseLine_;
   Gtk::Button startBreak_;

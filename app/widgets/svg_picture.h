@@ -1,15 +1,19 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <cairomm/context.h>
 #include <gtkmm/drawingarea.h>
 
 namespace melliwax {
 
-// A picture asset (SVG), loaded once per path and drawn at any size.
+// A picture asset (SVG), loaded once per path and drawn at any size. Where it lands on whole
+// device pixels it is rendered once per size in device pixels and then copied: rendering the
+// document is dear, and pages such as the focus view draw the same picture again and again.
 class SvgPicture {
  public:
   // The picture at `relative` below assets/ (e.g. "icons/avatar.svg"); throws
@@ -25,8 +29,11 @@ class SvgPicture {
   void draw(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double width, double height) const;
 
  private:
+  Cairo::RefPtr<Cairo::ImageSurface> rendered(int pixelWidth, int pixelHeight) const;
+
   struct Handle;
   std::unique_ptr<Handle> handle_;
+  mutable std::map<std::pair<int, int>, Cairo::RefPtr<Cairo::ImageSurface>> rendered_;
 };
 
 // A picture asset as a widget of a fixed size.
