@@ -31,12 +31,13 @@ CountdownLabel::CountdownLabel() {
 void CountdownLabel::set_text(const Glib::ustring& text) {
   if (text == text_) return;
   text_ = text;
-  layout_.reset();
   setAccessibleName(*this, text);
-  // A time wider than any measured (more than two digits of minutes) still fits.
+  // Laid out once a second, for the check and for drawing. A time wider than any measured
+  // (more than two digits of minutes) still fits.
+  layout_ = layoutOf(text_);
   int width = 0;
   int height = 0;
-  layoutOf(text_)->get_pixel_size(width, height);
+  layout_->get_pixel_size(width, height);
   if (width > width_ || height > height_) {
     width_ = std::max(width, width_);
     height_ = std::max(height, height_);

@@ -37,10 +37,8 @@ void setTextIfChanged(Gtk::Label& label, const Glib::ustring& text) {
 
 }  // namespace
 
-WorkingBee::WorkingBee(TimerFactory& timers)
-    : timers_(timers),
-      wingsUp_(SvgPicture::asset(wingsUpAsset)),
-      wingsDown_(SvgPicture::asset(wingsDownAsset)) {
+WorkingBee::WorkingBee()
+    : wingsUp_(SvgPicture::asset(wingsUpAsset)), wingsDown_(SvgPicture::asset(wingsDownAsset)) {
   set_size_request(side, side);
   set_halign(Gtk::ALIGN_CENTER);
 }
@@ -48,16 +46,14 @@ WorkingBee::WorkingBee(TimerFactory& timers)
 void WorkingBee::setFlapping(bool flapping) {
   if (flapping == flapping_) return;
   flapping_ = flapping;
-  // The animation starts at 0: wings up for the first half of each two-second period.
+  animated_ = flapping && animationsEnabled(*this);
   firstHalf_ = true;
-  if (flapping && animationsEnabled(*this)) {
-    flapTimer_ = timers_.periodic(halfPeriod, [this] {
-      firstHalf_ = !firstHalf_;
-      queue_draw();
-    });
-  } else {
-    flapTimer_.reset();
-  }
+  queue_draw();
+}
+
+void WorkingBee::beat() {
+  if (!wingsMoving()) return;
+  firstHalf_ = !firstHalf_;
   queue_draw();
 }
 
@@ -112,11 +108,10 @@ bool GlassBarButton::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   return true;
 }
 
-FocusSessionView::FocusSessionView(FocusViewActions actions, TimerFactory& timers)
+FocusSessionView::FocusSessionView(FocusViewActions actions)
     : actions_(std::move(actions)),
       backdrop_(FocusPalette::focusBackdrop, focusGlows()),
       soundButton_(AppIcons::volumeOff, tr("Sound", "声音"), [this] { actions_.sound(); }),
-      bee_(timers),
       exitSlider_([this] { actions_.exit(); }, tr("Slide to Exit", "滑动退出"), AppIcons::powerSettingsNew) {
   installFocusStylesheet();
   get_style_context()->add_class("focus-view");
@@ -185,12 +180,16 @@ void FocusSessionView::buildStartBreakButton() {
 }
 
 void FocusSessionView::update(const FocusViewState& state) {
+  const bool newSecond = state.timeText != state_.timeText;
   state_ = state;
 
   soundButton_.setIcon(state.soundOff ? AppIcons::volumeOff : AppIcons::volumeUp);
   setAccessibleName(soundButton_, tr("Sound", "声音"));
 
+  // The wings keep time with the countdown, from the second after they started.
+  const bool wasFlapping = bee_.flapping();
   bee_.setFlapping(state.running && state.wingsFlapping);
+  if (wasFlapping && newSecond) bee_.beat();
 
   time_.set_text(state.timeText);
   auto timeStyle = time_.get_style_context();

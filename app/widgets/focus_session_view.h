@@ -9,7 +9,6 @@
 #include <gtkmm/label.h>
 #include <gtkmm/overlay.h>
 
-#include "utils/timers.h"
 #include "widgets/app_icons.h"
 #include "widgets/countdown_label.h"
 #include "widgets/frosted_glass.h"
@@ -41,18 +40,22 @@ struct FocusViewActions {
   std::function<void()> sound;
 };
 
-// The working bee: its wings up and down in turn, one second each, while it flaps. With the
-// desktop's animations off it holds the first picture (wings up) instead.
+// The working bee: while it flaps, its wings up and down in turn, one picture per beat. The
+// focus view beats it with every new second of the countdown, so wings and digits change in
+// one frame instead of two. With the desktop's animations off it holds the first picture
+// (wings up) instead.
 class WorkingBee : public Gtk::DrawingArea {
  public:
   static constexpr int side = 160;
-  static constexpr auto halfPeriod = std::chrono::milliseconds(1000);
 
-  explicit WorkingBee(TimerFactory& timers);
+  WorkingBee();
 
+  // Starting to flap shows the wings up.
   void setFlapping(bool flapping);
+  // The other picture, while the wings move.
+  void beat();
   bool flapping() const { return flapping_; }
-  bool wingsMoving() const { return flapTimer_ != nullptr; }
+  bool wingsMoving() const { return flapping_ && animated_; }
   // The picture on show: "icons/working.svg" or "icons/working_pause.svg".
   const std::string& asset() const;
 
@@ -60,11 +63,10 @@ class WorkingBee : public Gtk::DrawingArea {
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
 
  private:
-  TimerFactory& timers_;
   std::shared_ptr<const SvgPicture> wingsUp_;
   std::shared_ptr<const SvgPicture> wingsDown_;
-  std::unique_ptr<Timer> flapTimer_;
   bool flapping_ = false;
+  bool animated_ = false;
   bool firstHalf_ = false;
 };
 
@@ -92,7 +94,7 @@ class GlassBarButton : public Gtk::Button {
 // "Start Break" button after completion and the "Slide to Exit" control at the bottom.
 class FocusSessionView : public Gtk::Overlay {
  public:
-  explicit FocusSessionView(FocusViewActions actions, TimerFactory& timers = TimerFactory::mainLoop());
+  explicit FocusSessionView(FocusViewActions actions);
 
   void update(const FocusViewState& state);
   const FocusViewState& state() const { return state_; }

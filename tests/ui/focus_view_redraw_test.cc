@@ -1,12 +1,11 @@
-// What a second of the countdown costs on screen: a new time text repaints the countdown and
-// nothing beside it, and the wings' beat repaints the bee alone.
+// What a second of the countdown costs on screen: a new time text repaints the countdown and the
+// bee (its wings beat with it) and nothing beside them.
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
 #include <map>
 #include <string>
 
-#include "fake_clock.h"
 #include "ui_events.h"
 #include "widgets/focus_session_view.h"
 
@@ -22,7 +21,7 @@ FocusViewState runningAt(const std::string& timeText) {
 
 class FocusViewRedrawTest : public ::testing::Test {
  protected:
-  FocusViewRedrawTest() : view({[] {}, [] {}, [] {}, [] {}}, clock) {
+  FocusViewRedrawTest() : view({[] {}, [] {}, [] {}, [] {}}) {
     view.update(runningAt("24:59"));
     testing::showInWindow(window, view, 480, 720);
     pump(200);
@@ -43,13 +42,12 @@ class FocusViewRedrawTest : public ::testing::Test {
         false);
   }
 
-  testing::FakeClock clock;
   FocusSessionView view;
   Gtk::Window window;
   std::map<std::string, int> draws;
 };
 
-TEST_F(FocusViewRedrawTest, ATickRepaintsTheCountdownAlone) {
+TEST_F(FocusViewRedrawTest, ATickRepaintsTheCountdownAndTheBeeAlone) {
   // Every digit in every place, the widest and the narrowest: none moves anything else.
   for (const char* text : {"24:58", "11:11", "20:00", "09:59", "00:01", "00:00"}) {
     SCOPED_TRACE(text);
@@ -57,7 +55,8 @@ TEST_F(FocusViewRedrawTest, ATickRepaintsTheCountdownAlone) {
     view.update(runningAt(text));
     pump(100);
     EXPECT_GE(draws["time"], 1);
-    for (const char* other : {"sound button", "bee", "pause button", "exit slider"}) {
+    EXPECT_GE(draws["bee"], 1);
+    for (const char* other : {"sound button", "pause button", "exit slider"}) {
       EXPECT_EQ(draws[other], 0) << other;
     }
   }
@@ -68,16 +67,6 @@ TEST_F(FocusViewRedrawTest, AnUpdateWithNothingNewRepaintsNothing) {
   view.update(runningAt("24:59"));
   pump(100);
   for (const auto& [name, count] : draws) EXPECT_EQ(count, 0) << name;
-}
-
-TEST_F(FocusViewRedrawTest, TheWingsBeatRepaintsTheBeeAlone) {
-  for (auto& [name, draws] : draws) draws = 0;
-  clock.advance(WorkingBee::halfPeriod);
-  pump(100);
-  EXPECT_GE(draws["bee"], 1);
-  for (const char* other : {"sound button", "time", "pause button", "exit slider"}) {
-    EXPECT_EQ(draws[other], 0) << other;
-  }
 }
 
 }  // namespace
