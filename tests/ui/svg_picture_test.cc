@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 
 #include "utils/app_paths.h"
 
@@ -74,6 +75,34 @@ INSTANTIATE_TEST_SUITE_P(Scales, SvgPictureTest,
                                            Case{"PngAtRatioOneAndAHalf", 1, 1.5, 20, 20},
                                            Case{"BetweenPixels", 1, 1, 20.5, 20.25}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SvgPicturePrerenderedTest, EveryRenderingMadeInAdvanceShowsItsDocumentAsItIsNow) {
+  // A document changed without running scripts/prerender_artwork.sh again would leave the
+  // program drawing its old look.
+  const struct {
+    const char* document;
+    int side;
+  } pictures[] = {
+      {"icons/pomodo_default.svg", 180}, {"icons/working.svg", 160}, {"icons/working_pause.svg", 160}};
+  for (const auto& picture : pictures) {
+    for (int scale : {1, 2}) {
+      const int pixels = picture.side * scale;
+      SCOPED_TRACE(std::string(picture.document) + " at " + std::to_string(pixels));
+      const auto file = SvgPicture::prerenderedFile(assetPath(picture.document), pixels, pixels);
+      ASSERT_TRUE(std::filesystem::exists(file)) << file;
+      const auto prerendered = Cairo::ImageSurface::create_from_png(file.string());
+      ASSERT_EQ(prerendered->get_width(), pixels);
+      auto rendered = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, pixels, pixels);
+      GError* error = nullptr;
+      RsvgHandle* handle = rsvg_handle_new_from_file(assetPath(picture.document).c_str(), &error);
+      ASSERT_NE(handle, nullptr);
+      const RsvgRectangle viewport{0, 0, static_cast<double>(pixels), static_cast<double>(pixels)};
+      rsvg_handle_render_document(handle, Cairo::Context::create(rendered)->cobj(), &viewport, nullptr);
+      g_object_unref(handle);
+      EXPECT_LE(largestDifference(prerendered, rendered), 2);
+    }
+  }
+}
 
 }  // namespace
 }  // namespace melliwax
