@@ -64,8 +64,6 @@ std::unique_ptr<StartupSequence>& startupSequence() {
 
 }  // namespace
 
-void prepareAppMain() { AppDatabase::instance().openInBackground(); }
-
 const std::vector<std::string>& entryArguments() { return entryArgumentsStorage(); }
 
 const std::optional<ActiveFocusSession>& resumableFocusSession() { return resumableFocusSessionStorage(); }
@@ -88,8 +86,7 @@ void appMain(MwAppView* view, std::vector<std::string> arguments) {
   sequence->add("launch at login", [] { LaunchAtLogin::instance().setup("melliwax", executablePath()); });
   sequence->add("window preparation", [] { prepareWindow(); });
   sequence->add("user identity", [] { UserStore::instance().load(); });
-  // Opened here until the sync service takes this step over (it opens the database itself);
-  // the open itself began when the process started (prepareAppMain).
+  // Opened here until the sync service takes this step over (it opens the database itself).
   sequence->add("database", [] { AppDatabase::instance().database(); });
   // Before anything is written under it: the id that owns the history survives lost preferences.
   sequence->add("device id", [] { UserStore::instance().settleDeviceId(AppDatabase::instance().db()); });

@@ -14,8 +14,6 @@ namespace melliwax {
 // registered its plug-ins. Runs the start-up sequence and mounts the application root.
 void appMain(MwAppView* view, std::vector<std::string> arguments);
 
-// Begins what appMain will need before the toolkit is up: opening the database.
-void prepareAppMain();
 // The command-line arguments after the program name, as the runner handed them on.
 const std::vector<std::string>& entryArguments();
 

@@ -1,6 +1,5 @@
 #include "engine/app_project.h"
 
-#include "main.h"
 #include "utils/app_paths.h"
 
 struct _MwAppProject {
@@ -39,5 +38,3 @@ void mw_app_project_set_entrypoint_arguments(MwAppProject* self, char** argument
 char** mw_app_project_get_entrypoint_arguments(MwAppProject* self) { return self->entrypoint_arguments; }
 
 const char* mw_app_project_get_assets_path(MwAppProject* self) { return self->assets_path; }
-
-void mw_app_prepare_entrypoint(void) { melliwax::prepareAppMain(); }

@@ -14,9 +14,4 @@ void mw_app_project_set_entrypoint_arguments(MwAppProject* project, char** argum
 char** mw_app_project_get_entrypoint_arguments(MwAppProject* project);
 const char* mw_app_project_get_assets_path(MwAppProject* project);
 
-// Starts, on threads of their own, what the application logic's entry point will need and need
-// not wait for the toolkit: the local database's key derivation, the longest step of the
-// start-up, then runs beside the toolkit's own start-up. Call once, first thing in main.
-void mw_app_prepare_entrypoint(void);
-
 G_END_DECLS

@@ -20,20 +20,7 @@ AppDatabase::AppDatabase(DirectoryResolver resolveDirectory, std::string key, st
 
 fs::path AppDatabase::resolveDatabasesPath() { return applicationSupportDirectory(); }
 
-void AppDatabase::openInBackground() {
-  if (database_ || failure_ || opening_.valid()) return;
-  // Only the thread reads the resolver, the key and the output until database() waits for it.
-  opening_ = std::async(std::launch::async, [this] { return open(); });
-}
-
 sync::SyncDatabase& AppDatabase::database() {
-  if (opening_.valid()) {
-    try {
-      database_ = opening_.get();
-    } catch (...) {
-      failure_ = std::current_exception();
-    }
-  }
   if (failure_) std::rethrow_exception(failure_);
   if (!database_) {
     try {

@@ -3,7 +3,6 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
-#include <future>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -27,13 +26,8 @@ class AppDatabase {
   AppDatabase(const AppDatabase&) = delete;
   AppDatabase& operator=(const AppDatabase&) = delete;
 
-  // Begins the open on a thread of its own, so the key derivation (the longest step of the
-  // start-up) runs beside other work; the first call of database() waits for it. Its failure
-  // surfaces there as a failure to open. Nothing happens when an open has begun already.
-  void openInBackground();
-  // The database; the first call opens it (or waits for the open begun in the background) and
-  // every later call returns the same object. A failed open stays failed: every later call
-  // throws the same error and nothing retries.
+  // The database; the first call opens it and every later call returns the same object. A
+  // failed open stays failed: every later call throws the same error and nothing retries.
   sync::SyncDatabase& database();
   // A new executor over the database (take one per operation).
   AppDb db() { return AppDb(database()); }
@@ -49,8 +43,6 @@ class AppDatabase {
   std::ostream& debugOutput_;
   std::unique_ptr<sync::SyncDatabase> database_;
   std::exception_ptr failure_;
-  // Declared last: destroyed first, it waits for an open still under way.
-  std::future<std::unique_ptr<sync::SyncDatabase>> opening_;
 };
 
 }  // namespace melliwax

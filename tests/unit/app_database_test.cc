@@ -52,35 +52,6 @@ TEST(AppDatabase, OpensOnceAndHandsOutTheSameDatabase) {
   EXPECT_EQ(resolved, 1);
 }
 
-TEST(AppDatabase, AnOpenBegunInTheBackgroundIsTheOneFirstUseGets) {
-  TempDir home;
-  { TempAppDatabase(home.path()).database.db().insert("gardens", {{"name", std::string("A")}}); }
-  int resolved = 0;
-  std::ostringstream output;
-  AppDatabase database(
-      [&] {
-        ++resolved;
-        return home.path();
-      },
-      testing::kTestDatabaseKey, output);
-  database.openInBackground();
-  database.openInBackground();
-  EXPECT_EQ(database.db().query("gardens").size(), 1u);
-  EXPECT_EQ(&database.database(), &database.database());
-  EXPECT_EQ(resolved, 1) << "opened once";
-  EXPECT_EQ(output.str(), statusLines(home.path(), "已存在，沿用旧库"));
-}
-
-TEST(AppDatabase, AFailedBackgroundOpenFailsAtFirstUseAndKeepsFailing) {
-  TempDir home;
-  { TempAppDatabase(home.path()).database.database(); }
-  TempAppDatabase wrongKey(
-      home.path(), "melliwaxtest-key-v2:ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff");
-  wrongKey.database.openInBackground();
-  for (int i = 0; i < 2; ++i) EXPECT_THROW(wrongKey.database.database(), DatabaseError);
-  EXPECT_EQ(wrongKey.output.str(), "");
-}
-
 TEST(AppDatabase, AFileWithAnotherKeyFailsAndKeepsFailing) {
   TempDir home;
   { TempAppDatabase(home.path()).database.database(); }
