@@ -9,6 +9,7 @@
 #include "pages/window_lifecycle.h"
 #include "services/break_session_engine.h"
 #include "utils/observable.h"
+#include "widgets/countdown_label.h"
 #include "widgets/glass_icon_button.h"
 #include "widgets/glow_backdrop.h"
 #include "widgets/svg_picture.h"
@@ -24,7 +25,7 @@ class BreakSessionPage : public Gtk::Overlay {
   ~BreakSessionPage() override;
 
   const BreakSessionEngine& engine() const { return engine_; }
-  Gtk::Label& timeLabel() { return time_; }
+  CountdownLabel& timeLabel() { return time_; }
   GlassIconButton& closeButton() { return closeButton_; }
 
  protected:
@@ -38,7 +39,7 @@ class BreakSessionPage : public Gtk::Overlay {
   GlowBackdrop backdrop_;
   Gtk::Box column_{Gtk::ORIENTATION_VERTICAL};
   SvgPictureView picture_;
-  Gtk::Label time_;
+  CountdownLabel time_;
   GlassIconButton closeButton_;
   bool closing_ = false;
   ConnectionSet connections_;

@@ -22,8 +22,7 @@ FocusSessionPage::FocusSessionPage(FocusSessionInputs inputs, FocusPageServices 
       view_({.toggle = [this] { engine_.togglePause(); },
              .startBreak = [this] { engine_.enterBreak(); },
              .exit = [this] { engine_.exitSession(); },
-             .sound = [this] { showSoundSettings(); }},
-            services_.focus.timers),
+             .sound = [this] { showSoundSettings(); }}),
       lifecycle_(*this, [this](bool resumed) { engine_.setApplicationResumed(resumed); }) {
   pack_start(view_, Gtk::PACK_EXPAND_WIDGET);
 

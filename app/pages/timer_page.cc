@@ -1,5 +1,7 @@
 #include "pages/timer_page.h"
 
+#include <glibmm/main.h>
+
 #include <chrono>
 
 #include "l10n/app_localizations.h"
@@ -59,11 +61,14 @@ TimerPage::TimerPage(TimerPageServices services) : services_(std::move(services)
   connections_ += services_.dailyGoal.signalChanged().connect([this](int) { showDaily(); });
   connections_ += AppLocalizations::signalChanged().connect(sigc::mem_fun(*this, &TimerPage::showTexts));
   unawaited([this] { load(); });
-  unawaited([this] { loadDaily(); });
+  loadDailyAfterFirstFrame();
   scheduleDayRollover();
 }
 
-TimerPage::~TimerPage() { *alive_ = false; }
+TimerPage::~TimerPage() {
+  *alive_ = false;
+  firstDraw_.disconnect();
+}
 
 void TimerPage::buildPicture() {
   picture_.get_style_context()->add_class("timer-hive");
@@ -154,6 +159,20 @@ void TimerPage::loadDaily() {
   streak_ = streak;
   dailyLoaded_ = true;
   showDaily();
+}
+
+void TimerPage::loadDailyAfterFirstFrame() {
+  // The streak reads the history: the window shows first, and the card fills in right after.
+  firstDraw_ = signal_draw().connect(
+      [this](const Cairo::RefPtr<Cairo::Context>&) {
+        firstDraw_.disconnect();
+        std::weak_ptr<bool> alive = alive_;
+        Glib::signal_idle().connect_once([this, alive] {
+          if (!alive.expired()) unawaited([this] { loadDaily(); });
+        });
+        return false;
+      },
+      true);
 }
 
 void TimerPage::scheduleDayRollover() {

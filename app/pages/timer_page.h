@@ -79,6 +79,7 @@ class TimerPage : public Gtk::ScrolledWindow {
 
   void load();
   void loadDaily();
+  void loadDailyAfterFirstFrame();
   void scheduleDayRollover();
   std::optional<Garden> findActiveGarden(const std::optional<std::string>& id) const;
   void showSettings();
@@ -98,6 +99,7 @@ class TimerPage : public Gtk::ScrolledWindow {
   std::int64_t streak_ = 0;
   bool dailyLoaded_ = false;
   std::unique_ptr<Timer> rolloverTimer_;
+  sigc::connection firstDraw_;
 
   Gtk::Box column_{Gtk::ORIENTATION_VERTICAL};
   SvgPictureView picture_{"icons/pomodo_default.svg", 180, 180};

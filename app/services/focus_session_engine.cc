@@ -14,6 +14,13 @@ namespace {
 
 constexpr char kFocusStartSource[] = "focus_start";
 
+// The sound service starts the audio framework at its first use, which takes long enough to
+// make the end of an interval late, and the end uses it (the alert, and stopping the noise
+// even when none played). It is made ready this many seconds before the end, a moment after a
+// tick so that the tick's frame goes first.
+constexpr std::int64_t kSoundReadySeconds = 5;
+constexpr auto kSoundReadyDelay = std::chrono::milliseconds(250);
+
 // The long break follows every `every`-th completed interval. A non-positive setting would
 // make the rule divide by zero; such a setting never gives a long break.
 bool isLongBreak(std::int64_t focusCount, std::int64_t every) {
@@ -130,6 +137,7 @@ void FocusSessionEngine::tick() {
   if (left >= 1) {
     remainingSeconds_ = left;
     changed();
+    if (left <= kSoundReadySeconds) prepareSound();
     return;
   }
   stopCounting();
@@ -403,6 +411,12 @@ void FocusSessionEngine::acquireWakeLock() {
 
 void FocusSessionEngine::releaseWakeLock() {
   unawaited([this] { services_.wakeLock.release(this); });
+}
+
+void FocusSessionEngine::prepareSound() {
+  if (soundReadyTimer_) return;
+  soundReadyTimer_ =
+      services_.timers.oneShot(kSoundReadyDelay, [this] { unawaited([this] { services_.sound(); }); });
 }
 
 void FocusSessionEngine::startNoise() {

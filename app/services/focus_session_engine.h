@@ -187,6 +187,8 @@ class FocusSessionEngine {
   void stopCounting();
   void acquireWakeLock();
   void releaseWakeLock();
+  // Makes the sound service ready for the end of the interval, off the last tick.
+  void prepareSound();
   void startNoise();
   void stopNoise();
   std::int64_t elapsedSeconds() const;
@@ -201,6 +203,7 @@ class FocusSessionEngine {
   SecondTicker ticker_;
   SecondTicker pauseCountdown_;
   std::unique_ptr<Timer> leaveTimer_;
+  std::unique_ptr<Timer> soundReadyTimer_;
 
   std::int64_t remainingSeconds_ = 0;
   // The remaining seconds when the current running stretch began (the ticker counts from it).

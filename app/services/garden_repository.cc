@@ -14,6 +14,24 @@ namespace {
 
 std::int64_t intOr(const Rows& rows, std::int64_t fallback) { return firstIntValue(rows).value_or(fallback); }
 
+// Whether a session of the owner names a garden that does not exist. Every start asks, and the
+// answer is nearly always no: the owner's distinct gardens are walked one at a time through the
+// sessions' garden index, a lookup per garden instead of a read of the whole history.
+bool sessionsNameAMissingGarden(AppTxn& txn, const std::string& owner) {
+  Rows next = txn.rawQuery(
+      "SELECT garden_id FROM focus_sessions WHERE user_id = ? AND garden_id IS NOT NULL ORDER BY garden_id "
+      "LIMIT 1",
+      {owner});
+  while (!next.empty()) {
+    const SqlValue gardenId = next.front().at("garden_id");
+    if (txn.rawQuery("SELECT 1 FROM gardens WHERE id = ?", {gardenId}).empty()) return true;
+    next = txn.rawQuery(
+        "SELECT garden_id FROM focus_sessions WHERE user_id = ? AND garden_id > ? ORDER BY garden_id LIMIT 1",
+        {owner, gardenId});
+  }
+  return false;
+}
+
 }  // namespace
 
 std::int64_t GardenRepository::completedSessionCount(AppTxn& txn, const std::string& where,
@@ -189,10 +207,11 @@ void GardenRepository::repointOrphanRecords(AppTxn& txn, const std::string& owne
   if (!target) return;
   static constexpr char kOrphan[] = "garden_id IS NOT NULL AND garden_id NOT IN (SELECT id FROM gardens)";
   const std::string sessionsWhere = std::string("user_id = ? AND ") + kOrphan;
-  const std::int64_t sessions = completedSessionCount(txn, sessionsWhere, {owner});
-  const std::int64_t minutes = completedSessionMinutes(txn, sessionsWhere, {owner});
   const std::int64_t flowers =
       intOr(txn.rawQuery("SELECT COUNT(*) FROM flowers WHERE " + sessionsWhere, {owner}), 0);
+  if (flowers == 0 && !sessionsNameAMissingGarden(txn, owner)) return;
+  const std::int64_t sessions = completedSessionCount(txn, sessionsWhere, {owner});
+  const std::int64_t minutes = completedSessionMinutes(txn, sessionsWhere, {owner});
   if (sessions == 0 && flowers == 0) return;
   txn.update("focus_sessions", {{"garden_id", *target}}, sessionsWhere, {owner});
   txn.update("flowers", {{"garden_id", *target}}, sessionsWhere, {owner});

@@ -155,28 +155,43 @@ std::array<std::int64_t, 7> StatsRepository::weekFocusMinutes(TimePoint weekStar
 }
 
 std::int64_t StatsRepository::currentStreak() {
-  std::set<std::string> days;
-  db_().rawQueryEach(
-      "SELECT DISTINCT date(completed_at / 1000, 'unixepoch', 'localtime') AS day\n"
-      "FROM focus_sessions\n"
-      "WHERE is_completed = 1 AND user_id = ?",
-      {owner_()}, [&days](const Row& row) {
-        if (const SqlValue* day = row.find("day");
-            day != nullptr && std::holds_alternative<std::string>(*day)) {
-          days.insert(std::get<std::string>(*day));
-        }
-      });
-  TimePoint cursor = startOfLocalDay(clock_.now());
-  if (!days.contains(dayKey(cursor))) {
-    cursor = addLocalDays(cursor, -1);
-    if (!days.contains(dayKey(cursor))) return 0;
+  auto db = db_();
+  const std::string owner = owner_();
+  const TimePoint today = startOfLocalDay(clock_.now());
+  // Day 0 is today, day 1 yesterday and so on; a streak survives until the end of the day
+  // after its last session.
+  const int gap = firstDayWithoutSession(db, owner, today, 0);
+  if (gap > 0) return gap;
+  return firstDayWithoutSession(db, owner, today, 1) - 1;
+}
+
+int StatsRepository::firstDayWithoutSession(AppDb& db, const std::string& owner, TimePoint today, int from) {
+  // Days are asked about in blocks, one statement each: per day one look into the index for a
+  // completed session within it, so a streak costs a lookup per day of it however long the
+  // history behind it is, and not one conversion to a local date per session.
+  constexpr int kBlock = 64;
+  static const std::string sql = [] {
+    std::string text = "WITH days(i, day_start, day_end) AS (VALUES ";
+    for (int i = 0; i < kBlock; ++i) text += (i ? ", (" : "(") + std::to_string(i) + ", ?, ?)";
+    return text +
+           ") SELECT MIN(i) FROM days WHERE NOT EXISTS (SELECT 1 FROM focus_sessions "
+           "WHERE is_completed = 1 AND user_id = ? AND completed_at >= days.day_start AND completed_at < "
+           "days.day_end)";
+  }();
+  for (int first = from;; first += kBlock) {
+    SqlArgs args;
+    args.reserve(2 * kBlock + 1);
+    TimePoint end = addLocalDays(today, 1 - first);
+    for (int i = 0; i < kBlock; ++i) {
+      const TimePoint start = addLocalDays(end, -1);
+      args.emplace_back(toEpochMillis(start));
+      args.emplace_back(toEpochMillis(end));
+      end = start;
+    }
+    args.emplace_back(owner);
+    // Before the first session every day is without one, so the walk always ends.
+    if (const auto found = firstIntValue(db.rawQuery(sql, args))) return first + static_cast<int>(*found);
   }
-  std::int64_t count = 0;
-  while (days.contains(dayKey(cursor))) {
-    ++count;
-    cursor = addLocalDays(cursor, -1);
-  }
-  return count;
 }
 
 WeeklyReport StatsRepository::weekReport() {

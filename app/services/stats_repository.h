@@ -50,6 +50,8 @@ class StatsRepository {
   static DayFilter completedAtFilter(std::optional<TimePoint> date);
   std::int64_t countWithFilter(const std::string& sql, std::optional<TimePoint> date);
   std::int64_t countInDay(const std::string& sql, TimePoint date);
+  // The first day, counting back from day `from` (0 is today), without a completed session.
+  static int firstDayWithoutSession(AppDb& db, const std::string& owner, TimePoint today, int from);
 
   DbProvider db_;
   OwnerProvider owner_;

@@ -32,8 +32,17 @@ void AppTheme::install(bool dark) {
     Gtk::StyleContext::add_provider_for_screen(screen, provider_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   }
   // Built-in widgets we do not restyle (file chooser, colour plumbing) follow the matching variant.
-  Gtk::Settings::get_for_screen(screen)->property_gtk_application_prefer_dark_theme() = dark;
-  provider_->load_from_data(stylesheet(scheme, dark));
+  // Setting the property, even to the value it has, makes GTK load its whole theme again.
+  const auto settings = Gtk::Settings::get_for_screen(screen);
+  if (settings->property_gtk_application_prefer_dark_theme() != dark) {
+    settings->property_gtk_application_prefer_dark_theme() = dark;
+  }
+  // Parsing it again would restyle every open widget for nothing.
+  std::string css = stylesheet(scheme, dark);
+  if (css != installed_) {
+    provider_->load_from_data(css);
+    installed_ = std::move(css);
+  }
   setIsDark(dark);
 }
 

@@ -31,6 +31,7 @@ class AppTheme {
   void install(bool dark);
 
   Glib::RefPtr<Gtk::CssProvider> provider_;
+  std::string installed_;
 };
 
 }  // namespace melliwax

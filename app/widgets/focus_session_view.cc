@@ -29,12 +29,16 @@ const std::vector<Glow>& focusGlows() {
   return glows;
 }
 
+// A label given a new text lays the whole window out again, which repaints everything the
+// view's overlays hold: every second would cost a full frame.
+void setTextIfChanged(Gtk::Label& label, const Glib::ustring& text) {
+  if (label.get_text() != text) label.set_text(text);
+}
+
 }  // namespace
 
-WorkingBee::WorkingBee(TimerFactory& timers)
-    : timers_(timers),
-      wingsUp_(SvgPicture::asset(wingsUpAsset)),
-      wingsDown_(SvgPicture::asset(wingsDownAsset)) {
+WorkingBee::WorkingBee()
+    : wingsUp_(SvgPicture::asset(wingsUpAsset)), wingsDown_(SvgPicture::asset(wingsDownAsset)) {
   set_size_request(side, side);
   set_halign(Gtk::ALIGN_CENTER);
 }
@@ -42,16 +46,14 @@ WorkingBee::WorkingBee(TimerFactory& timers)
 void WorkingBee::setFlapping(bool flapping) {
   if (flapping == flapping_) return;
   flapping_ = flapping;
-  // The animation starts at 0: wings up for the first half of each two-second period.
+  animated_ = flapping && animationsEnabled(*this);
   firstHalf_ = true;
-  if (flapping && animationsEnabled(*this)) {
-    flapTimer_ = timers_.periodic(halfPeriod, [this] {
-      firstHalf_ = !firstHalf_;
-      queue_draw();
-    });
-  } else {
-    flapTimer_.reset();
-  }
+  queue_draw();
+}
+
+void WorkingBee::beat() {
+  if (!wingsMoving()) return;
+  firstHalf_ = !firstHalf_;
   queue_draw();
 }
 
@@ -81,7 +83,7 @@ GlassBarButton::GlassBarButton() {
 
 void GlassBarButton::setContent(char32_t icon, const std::string& label) {
   icon_.setIcon(icon);
-  label_.set_text(label);
+  setTextIfChanged(label_, label);
   setAccessibleName(*this, label);
 }
 
@@ -106,11 +108,10 @@ bool GlassBarButton::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   return true;
 }
 
-FocusSessionView::FocusSessionView(FocusViewActions actions, TimerFactory& timers)
+FocusSessionView::FocusSessionView(FocusViewActions actions)
     : actions_(std::move(actions)),
       backdrop_(FocusPalette::focusBackdrop, focusGlows()),
       soundButton_(AppIcons::volumeOff, tr("Sound", "声音"), [this] { actions_.sound(); }),
-      bee_(timers),
       exitSlider_([this] { actions_.exit(); }, tr("Slide to Exit", "滑动退出"), AppIcons::powerSettingsNew) {
   installFocusStylesheet();
   get_style_context()->add_class("focus-view");
@@ -179,12 +180,16 @@ void FocusSessionView::buildStartBreakButton() {
 }
 
 void FocusSessionView::update(const FocusViewState& state) {
+  const bool newSecond = state.timeText != state_.timeText;
   state_ = state;
 
   soundButton_.setIcon(state.soundOff ? AppIcons::volumeOff : AppIcons::volumeUp);
   setAccessibleName(soundButton_, tr("Sound", "声音"));
 
+  // The wings keep time with the countdown, from the second after they started.
+  const bool wasFlapping = bee_.flapping();
   bee_.setFlapping(state.running && state.wingsFlapping);
+  if (wasFlapping && newSecond) bee_.beat();
 
   time_.set_text(state.timeText);
   auto timeStyle = time_.get_style_context();
@@ -205,15 +210,16 @@ void FocusSessionView::update(const FocusViewState& state) {
   }
 
   pauseLine_.set_visible(!state.completed && state.paused);
-  pauseLine_.set_text(AppLocalizations::isChinese() ? "暂停中 · " + state.pauseText + " 后自动放弃本次采蜜"
-                                                    : "Paused · auto-abandon in " + state.pauseText);
+  setTextIfChanged(pauseLine_, AppLocalizations::isChinese()
+                                   ? "暂停中 · " + state.pauseText + " 后自动放弃本次采蜜"
+                                   : "Paused · auto-abandon in " + state.pauseText);
 
   startBreak_.set_visible(state.showStartBreak);
   if (breakTakesKeyboard_ && state.showStartBreak) {
     breakTakesKeyboard_ = false;
     startBreak_.grab_focus();
   }
-  startBreakLabel_.set_text(tr("Start Break", "开始休息"));
+  setTextIfChanged(startBreakLabel_, tr("Start Break", "开始休息"));
   setAccessibleName(startBreak_, startBreakLabel_.get_text());
 
   exitSlider_.setLabel(tr("Slide to Exit", "滑动退出"));

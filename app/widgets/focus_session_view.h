@@ -9,8 +9,8 @@
 #include <gtkmm/label.h>
 #include <gtkmm/overlay.h>
 
-#include "utils/timers.h"
 #include "widgets/app_icons.h"
+#include "widgets/countdown_label.h"
 #include "widgets/frosted_glass.h"
 #include "widgets/glass_icon_button.h"
 #include "widgets/glow_backdrop.h"
@@ -40,18 +40,22 @@ struct FocusViewActions {
   std::function<void()> sound;
 };
 
-// The working bee: its wings up and down in turn, one second each, while it flaps. With the
-// desktop's animations off it holds the first picture (wings up) instead.
+// The working bee: while it flaps, its wings up and down in turn, one picture per beat. The
+// focus view beats it with every new second of the countdown, so wings and digits change in
+// one frame instead of two. With the desktop's animations off it holds the first picture
+// (wings up) instead.
 class WorkingBee : public Gtk::DrawingArea {
  public:
   static constexpr int side = 160;
-  static constexpr auto halfPeriod = std::chrono::milliseconds(1000);
 
-  explicit WorkingBee(TimerFactory& timers);
+  WorkingBee();
 
+  // Starting to flap shows the wings up.
   void setFlapping(bool flapping);
+  // The other picture, while the wings move.
+  void beat();
   bool flapping() const { return flapping_; }
-  bool wingsMoving() const { return flapTimer_ != nullptr; }
+  bool wingsMoving() const { return flapping_ && animated_; }
   // The picture on show: "icons/working.svg" or "icons/working_pause.svg".
   const std::string& asset() const;
 
@@ -59,11 +63,10 @@ class WorkingBee : public Gtk::DrawingArea {
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
 
  private:
-  TimerFactory& timers_;
   std::shared_ptr<const SvgPicture> wingsUp_;
   std::shared_ptr<const SvgPicture> wingsDown_;
-  std::unique_ptr<Timer> flapTimer_;
   bool flapping_ = false;
+  bool animated_ = false;
   bool firstHalf_ = false;
 };
 
@@ -91,14 +94,14 @@ class GlassBarButton : public Gtk::Button {
 // "Start Break" button after completion and the "Slide to Exit" control at the bottom.
 class FocusSessionView : public Gtk::Overlay {
  public:
-  explicit FocusSessionView(FocusViewActions actions, TimerFactory& timers = TimerFactory::mainLoop());
+  explicit FocusSessionView(FocusViewActions actions);
 
   void update(const FocusViewState& state);
   const FocusViewState& state() const { return state_; }
 
   GlassIconButton& soundButton() { return soundButton_; }
   WorkingBee& bee() { return bee_; }
-  Gtk::Label& timeLabel() { return time_; }
+  CountdownLabel& timeLabel() { return time_; }
   GlassBarButton& pauseButton() { return pauseButton_; }
   Gtk::Label& pauseLine() { return pauseLine_; }
   Gtk::Button& startBreakButton() { return startBreak_; }
@@ -116,7 +119,7 @@ class FocusSessionView : public Gtk::Overlay {
   Gtk::Box column_{Gtk::ORIENTATION_VERTICAL};
   GlassIconButton soundButton_;
   WorkingBee bee_;
-  Gtk::Label time_;
+  CountdownLabel time_;
   GlassBarButton pauseButton_;
   Gtk::Label pauseLine_;
   Gtk::Button startBreak_;

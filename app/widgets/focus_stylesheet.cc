@@ -20,8 +20,6 @@ std::string focusStylesheet() {
          family + R"css(;
   font-size: 96px;
   font-weight: 900;
-  font-feature-settings: "tnum";
-  letter-spacing: -1px;
   color: )css" +
          white + R"css(;
 }

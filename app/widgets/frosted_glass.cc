@@ -23,13 +23,13 @@ void pillPath(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, doubl
   cr->close_path();
 }
 
-void FrostedGlass::setBackdrop(Gtk::Widget* backdrop) {
+void BackdropBlur::setBackdrop(Gtk::Widget* backdrop) {
   backdrop_ = backdrop;
   blurred_.clear();
   owner_.queue_draw();
 }
 
-Cairo::RefPtr<Cairo::ImageSurface> FrostedGlass::blurredBackdrop() {
+Cairo::RefPtr<Cairo::ImageSurface> BackdropBlur::blurred() {
   int x = 0;
   int y = 0;
   if (!backdrop_ || !backdrop_->get_realized() || !owner_.translate_coordinates(*backdrop_, 0, 0, x, y))
@@ -51,16 +51,22 @@ Cairo::RefPtr<Cairo::ImageSurface> FrostedGlass::blurredBackdrop() {
   return blurred_;
 }
 
+void BackdropBlur::paint(const Cairo::RefPtr<Cairo::Context>& cr) {
+  if (const auto backdrop = blurred()) {
+    cr->set_source(backdrop, -blurMargin, -blurMargin);
+    cr->paint();
+  }
+}
+
+void FrostedGlass::setBackdrop(Gtk::Widget* backdrop) { blur_.setBackdrop(backdrop); }
+
 void FrostedGlass::paint(const Cairo::RefPtr<Cairo::Context>& cr) {
   const double width = owner_.get_allocated_width();
   const double height = owner_.get_allocated_height();
   cr->save();
   pillPath(cr, 0, 0, width, height);
   cr->clip();
-  if (const auto backdrop = blurredBackdrop()) {
-    cr->set_source(backdrop, -blurMargin, -blurMargin);
-    cr->paint();
-  }
+  blur_.paint(cr);
   cr->set_source_rgba(1, 1, 1, 0.10);
   cr->paint();
   cr->restore();

@@ -37,16 +37,13 @@ void GlassIconButton::get_preferred_height_vfunc(int& minimum, int& natural) con
 }
 
 void GlassIconButton::setIcon(char32_t icon) {
-  // A redraw blurs the backdrop again: only for a new icon.
+  // A redraw may blur the backdrop again: only for a new icon.
   if (icon == icon_) return;
   icon_ = icon;
   queue_draw();
 }
 
-void GlassIconButton::setBackdrop(Gtk::Widget* backdrop) {
-  backdrop_ = backdrop;
-  queue_draw();
-}
+void GlassIconButton::setBackdrop(Gtk::Widget* backdrop) { blur_.setBackdrop(backdrop); }
 
 void GlassIconButton::setHaptic(std::function<void()> haptic) { haptic_ = std::move(haptic); }
 
@@ -56,7 +53,11 @@ void GlassIconButton::on_clicked() {
 }
 
 void GlassIconButton::drawBackdrop(const Cairo::RefPtr<Cairo::Context>& cr) {
-  Gtk::Widget* backdrop = backdrop_ ? backdrop_ : get_parent();
+  if (blur_.backdrop()) {
+    blur_.paint(cr);
+    return;
+  }
+  Gtk::Widget* backdrop = get_parent();
   int x = 0;
   int y = 0;
   if (!backdrop || !translate_coordinates(*backdrop, 0, 0, x, y)) return;

@@ -5,6 +5,8 @@
 
 #include <gtkmm/button.h>
 
+#include "widgets/frosted_glass.h"
+
 namespace melliwax {
 
 // A 46 x 46 round translucent icon button for the full-screen focus and break views: it shows a
@@ -35,7 +37,8 @@ class GlassIconButton : public Gtk::Button {
   char32_t icon_;
   std::function<void()> action_;
   std::function<void()> haptic_;
-  Gtk::Widget* backdrop_ = nullptr;
+  // The blurred copy of a backdrop set; without one the parent is captured at every paint.
+  BackdropBlur blur_{*this};
   bool capturing_ = false;
 };
 

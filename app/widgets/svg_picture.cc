@@ -2,16 +2,14 @@
 
 #include <librsvg/rsvg.h>
 
+#include <cmath>
+#include <fstream>
 #include <map>
 #include <stdexcept>
 
 #include "utils/app_paths.h"
 
 namespace melliwax {
-
-struct SvgPicture::Handle {
-  RsvgHandle* rsvg = nullptr;
-};
 
 std::shared_ptr<const SvgPicture> SvgPicture::asset(const std::string& relative) {
   static std::map<std::string, std::shared_ptr<const SvgPicture>> loaded;
@@ -20,22 +18,104 @@ std::shared_ptr<const SvgPicture> SvgPicture::asset(const std::string& relative)
   return picture;
 }
 
-SvgPicture::SvgPicture(const std::filesystem::path& file) : handle_(std::make_unique<Handle>()) {
-  GError* error = nullptr;
-  handle_->rsvg = rsvg_handle_new_from_file(file.c_str(), &error);
-  if (!handle_->rsvg) {
-    const std::string message = error ? error->message : "unknown error";
-    g_clear_error(&error);
-    throw std::runtime_error("Cannot load picture " + file.string() + ": " + message);
-  }
+SvgPicture::SvgPicture(const std::filesystem::path& file) : file_(file) {
+  if (!std::ifstream(file))
+    throw std::runtime_error("Cannot load picture " + file.string() + ": cannot read it");
 }
 
-SvgPicture::~SvgPicture() { g_object_unref(handle_->rsvg); }
+SvgPicture::~SvgPicture() {
+  if (document_) g_object_unref(document_);
+}
+
+RsvgHandle* SvgPicture::document() const {
+  // Read at the first rendering: the renderer is large, and a picture drawn only from its
+  // renderings never needs it.
+  if (document_) return document_;
+  GError* error = nullptr;
+  document_ = rsvg_handle_new_from_file(file_.c_str(), &error);
+  if (!document_) {
+    const std::string message = error ? error->message : "unknown error";
+    g_clear_error(&error);
+    throw std::runtime_error("Cannot load picture " + file_.string() + ": " + message);
+  }
+  return document_;
+}
 
 void SvgPicture::draw(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double width,
                       double height) const {
-  const RsvgRectangle viewport{x, y, width, height};
-  rsvg_handle_render_document(handle_->rsvg, cr->cobj(), &viewport, nullptr);
+  // Where the rectangle lands in the target's pixels (the context's matrix, then the target's
+  // own scale and offset): a copy is as sharp as a rendering only on whole pixels, with no
+  // rotation or skew.
+  double scaleX = 1;
+  double skewY = 0;
+  double skewX = 0;
+  double scaleY = 1;
+  cr->user_to_device_distance(scaleX, skewY);
+  cr->user_to_device_distance(skewX, scaleY);
+  double left = x;
+  double top = y;
+  cr->user_to_device(left, top);
+  double targetScaleX = 1;
+  double targetScaleY = 1;
+  double offsetX = 0;
+  double offsetY = 0;
+  cairo_surface_t* target = cairo_get_target(cr->cobj());
+  cairo_surface_get_device_scale(target, &targetScaleX, &targetScaleY);
+  cairo_surface_get_device_offset(target, &offsetX, &offsetY);
+  scaleX *= targetScaleX;
+  scaleY *= targetScaleY;
+  left = left * targetScaleX + offsetX;
+  top = top * targetScaleY + offsetY;
+  const double pixelWidth = width * scaleX;
+  const double pixelHeight = height * scaleY;
+  const auto whole = [](double value) { return std::abs(value - std::round(value)) < 1e-6; };
+  if (skewX != 0 || skewY != 0 || scaleX <= 0 || scaleY <= 0 || !whole(left) || !whole(top) ||
+      !whole(pixelWidth) || !whole(pixelHeight) || pixelWidth < 1 || pixelHeight < 1) {
+    const RsvgRectangle viewport{x, y, width, height};
+    rsvg_handle_render_document(document(), cr->cobj(), &viewport, nullptr);
+    return;
+  }
+  const auto picture =
+      rendered(static_cast<int>(std::lround(pixelWidth)), static_cast<int>(std::lround(pixelHeight)));
+  cr->save();
+  cr->translate(x, y);
+  cr->scale(1 / scaleX, 1 / scaleY);
+  cr->set_source(picture, 0, 0);
+  cr->paint();
+  cr->restore();
+}
+
+Cairo::RefPtr<Cairo::ImageSurface> SvgPicture::rendered(int pixelWidth, int pixelHeight) const {
+  // A picture is shown at one or two sizes (and scales); more means sizes that come and go.
+  constexpr std::size_t kSizesKept = 4;
+  const std::pair key{pixelWidth, pixelHeight};
+  if (const auto found = rendered_.find(key); found != rendered_.end()) return found->second;
+  if (rendered_.size() >= kSizesKept) rendered_.clear();
+  auto surface = prerendered(pixelWidth, pixelHeight);
+  if (!surface) {
+    surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, pixelWidth, pixelHeight);
+    const auto context = Cairo::Context::create(surface);
+    const RsvgRectangle viewport{0, 0, static_cast<double>(pixelWidth), static_cast<double>(pixelHeight)};
+    rsvg_handle_render_document(document(), context->cobj(), &viewport, nullptr);
+  }
+  rendered_.emplace(key, surface);
+  return surface;
+}
+
+std::filesystem::path SvgPicture::prerenderedFile(const std::filesystem::path& document, int pixelWidth,
+                                                  int pixelHeight) {
+  auto file = document;
+  file.replace_extension(std::to_string(pixelWidth) + "x" + std::to_string(pixelHeight) + ".png");
+  return file;
+}
+
+Cairo::RefPtr<Cairo::ImageSurface> SvgPicture::prerendered(int pixelWidth, int pixelHeight) const {
+  // scripts/prerender_artwork.sh renders the pictures of fixed size beside their documents.
+  const auto file = prerenderedFile(file_, pixelWidth, pixelHeight);
+  if (!std::filesystem::exists(file)) return {};
+  auto surface = Cairo::ImageSurface::create_from_png(file.string());
+  if (surface->get_width() != pixelWidth || surface->get_height() != pixelHeight) return {};
+  return surface;
 }
 
 SvgPictureView::SvgPictureView(const std::string& relative, int width, int height)

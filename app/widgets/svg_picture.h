@@ -1,15 +1,23 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <cairomm/context.h>
 #include <gtkmm/drawingarea.h>
 
+typedef struct _RsvgHandle RsvgHandle;
+
 namespace melliwax {
 
-// A picture asset (SVG), loaded once per path and drawn at any size.
+// A picture asset (SVG), loaded once per path and drawn at any size. Where it lands on whole
+// device pixels it is rendered once per size in device pixels and then copied: rendering the
+// document is dear, and pages such as the focus view draw the same picture again and again.
+// A rendering made in advance ("<name>.<width>x<height>.png" beside the document) stands in for
+// the document at its size, so pictures of a fixed size need no SVG renderer at all.
 class SvgPicture {
  public:
   // The picture at `relative` below assets/ (e.g. "icons/avatar.svg"); throws
@@ -24,9 +32,18 @@ class SvgPicture {
   // Draws the picture fitted (aspect kept, centred) into the rectangle.
   void draw(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double width, double height) const;
 
+  // Where the rendering of `document` made in advance at a size in pixels lives.
+  static std::filesystem::path prerenderedFile(const std::filesystem::path& document, int pixelWidth,
+                                               int pixelHeight);
+
  private:
-  struct Handle;
-  std::unique_ptr<Handle> handle_;
+  Cairo::RefPtr<Cairo::ImageSurface> rendered(int pixelWidth, int pixelHeight) const;
+  Cairo::RefPtr<Cairo::ImageSurface> prerendered(int pixelWidth, int pixelHeight) const;
+  RsvgHandle* document() const;
+
+  std::filesystem::path file_;
+  mutable RsvgHandle* document_ = nullptr;
+  mutable std::map<std::pair<int, int>, Cairo::RefPtr<Cairo::ImageSurface>> rendered_;
 };
 
 // A picture asset as a widget of a fixed size.

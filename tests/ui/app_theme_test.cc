@@ -30,6 +30,24 @@ TEST(AppThemeTest, BothStylesheetsParseWithoutErrors) {
   }
 }
 
+TEST(AppThemeTest, ApplyingTheSchemeInPlaceLeavesTheDarkThemeSettingAlone) {
+  // Any write of the setting, even of the value it has, makes GTK load its theme again: a
+  // start-up that applies the light scheme over the default paid for it.
+  const auto settings = Gtk::Settings::get_default();
+  for (bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    AppTheme::apply(dark);
+    int settingWrites = 0;
+    auto connection = settings->connect_property_changed_with_return("gtk-application-prefer-dark-theme",
+                                                                     [&settingWrites] { ++settingWrites; });
+    AppTheme::apply(dark);
+    EXPECT_EQ(settingWrites, 0);
+    EXPECT_EQ(isDark(), dark);
+    EXPECT_EQ(static_cast<bool>(settings->property_gtk_application_prefer_dark_theme()), dark);
+    connection.disconnect();
+  }
+}
+
 TEST(AppThemeTest, ApplySwitchesSchemeAndRestylesOpenWidgets) {
   // Buttons fade between colours; read the settled values.
   Gtk::Settings::get_default()->property_gtk_enable_animations() = false;

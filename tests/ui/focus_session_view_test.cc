@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "fake_clock.h"
 #include "l10n/app_localizations.h"
 #include "scoped_language.h"
 #include "ui_events.h"
@@ -46,8 +45,7 @@ class FocusSessionViewStateTest : public ::testing::TestWithParam<StateCase> {};
 TEST_P(FocusSessionViewStateTest, ShowsTheTextsOfTheState) {
   const StateCase& c = GetParam();
   testing::ScopedLanguage language(c.language);
-  testing::FakeClock clock;
-  FocusSessionView view({[] {}, [] {}, [] {}, [] {}}, clock);
+  FocusSessionView view({[] {}, [] {}, [] {}, [] {}});
   view.update(c.state);
   Gtk::Window window;
   testing::showInWindow(window, view, 480, 720);
@@ -95,30 +93,37 @@ class FocusSessionViewTest : public ::testing::Test {
  protected:
   FocusSessionViewTest()
       : view({[this] { actions.push_back("toggle"); }, [this] { actions.push_back("startBreak"); },
-              [this] { actions.push_back("exit"); }, [this] { actions.push_back("sound"); }},
-             clock) {
+              [this] { actions.push_back("exit"); }, [this] { actions.push_back("sound"); }}) {
     testing::showInWindow(window, view, 480, 720);
   }
 
-  testing::FakeClock clock;
   std::vector<std::string> actions;
   FocusSessionView view;
   Gtk::Window window;
 };
 
-TEST_F(FocusSessionViewTest, WingsAlternateEverySecondWhileRunningAndRestWhenPaused) {
-  view.update(running());
-  EXPECT_EQ(view.bee().asset(), "icons/working.svg");
-  clock.advance(std::chrono::seconds(1));
-  EXPECT_EQ(view.bee().asset(), "icons/working_pause.svg");
-  clock.advance(std::chrono::seconds(1));
-  EXPECT_EQ(view.bee().asset(), "icons/working.svg");
+TEST_F(FocusSessionViewTest, WingsAlternateWithEverySecondWhileRunningAndRestWhenPaused) {
+  FocusViewState state = running();
+  view.update(state);
+  EXPECT_EQ(view.bee().asset(), "icons/working.svg") << "wings up for the first second";
+  for (const char* text : {"24:58", "24:57", "24:56"}) {
+    const std::string before = view.bee().asset();
+    state.timeText = text;
+    view.update(state);
+    EXPECT_NE(view.bee().asset(), before) << text;
+  }
+  view.update(state);
+  EXPECT_EQ(view.bee().asset(), "icons/working_pause.svg") << "no new second, no beat";
 
   view.update(paused());
   EXPECT_EQ(view.bee().asset(), "icons/working_pause.svg");
-  EXPECT_EQ(clock.pendingTimers(), 0u);
-  clock.advance(std::chrono::seconds(3));
+  FocusViewState stillPaused = paused();
+  stillPaused.timeText = "24:29";
+  view.update(stillPaused);
   EXPECT_EQ(view.bee().asset(), "icons/working_pause.svg");
+
+  view.update(running());
+  EXPECT_EQ(view.bee().asset(), "icons/working.svg") << "resumed: wings up again first";
 }
 
 TEST_F(FocusSessionViewTest, ControlsRunTheirActions) {

@@ -119,14 +119,13 @@ TEST_P(ReducedMotionTest, AnEndlessSpinnerStandsStillAndFollowsTheSetting) {
 }
 
 TEST_P(ReducedMotionTest, TheBeeHoldsItsWingsUp) {
-  testing::FakeClock clock;
-  WorkingBee bee(clock);
+  WorkingBee bee;
   testing::showInWindow(window_, bee);
   bee.setFlapping(true);
   EXPECT_TRUE(bee.flapping());
   EXPECT_EQ(bee.wingsMoving(), animated());
   EXPECT_EQ(bee.asset(), "icons/working.svg");
-  clock.advance(WorkingBee::halfPeriod);
+  bee.beat();
   EXPECT_EQ(bee.asset(), animated() ? "icons/working_pause.svg" : "icons/working.svg");
 }
 

@@ -356,6 +356,18 @@ TEST(DailyGoalCardTest, ShowsTheHarvestAgainstTheGoalAndTheStreak) {
   }
 }
 
+TEST_F(TimerPageTest, TodaysFiguresAreReadAfterTheFirstFrameNotWhileThePageIsBuilt) {
+  recordSessionAt(clock_.now() - 1h);
+  TimerPage page(TimerPageServices{settings_, gardens_, stats_, goal_, clock_, clock_, {}});
+  EXPECT_FALSE(page.dailyLoaded()) << "the first frame does not wait for the streak";
+  EXPECT_FALSE(page.dailyGoalCard().get_visible());
+  EXPECT_EQ(page.workDisplay().get_text(), "25:00") << "the settings are in the first frame";
+  testing::showInWindow(window_, page, 520, 760);
+  ASSERT_TRUE(page.dailyLoaded());
+  EXPECT_TRUE(page.dailyGoalCard().get_visible());
+  EXPECT_EQ(page.dailyGoalCard().count().get_text(), "1 / 3 drops");
+}
+
 TEST_F(TimerPageTest, CardFollowsSessionsAndTheGoal) {
   recordSessionAt(clock_.now() - 1h);
   recordSessionAt(clock_.now() - 24h);  // yesterday: streak, not today's drops

@@ -624,6 +624,40 @@ TEST_F(FocusSessionEngineTest, SoundsFollowTheIntervalAndTheSheet) {
   EXPECT_THAT(f.soundCalls, ElementsAre("noise stop"));
 }
 
+TEST_F(FocusSessionEngineTest, TheSoundServiceIsReadyBeforeTheLastTick) {
+  // Its first use starts the audio framework: on the last tick (the alert, stopping the noise)
+  // that would make the end late.
+  struct Case {
+    bool alert;
+    bool noise;
+    int askedBeforeTheEnd;
+  } cases[] = {{true, false, 1}, {false, false, 1}, {true, true, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.alert ? "alert" : "no alert") + (c.noise ? ", noise" : ""));
+    f.preferences.setBool(preference::kAlertEnabled, c.alert);
+    f.preferences.setBool(preference::kWhiteNoiseEnabled, c.noise);
+    int asked = 0;
+    auto services = f.services();
+    const auto sound = services.sound;
+    services.sound = [&asked, sound]() -> SoundService& {
+      ++asked;
+      return sound();
+    };
+    engine = std::make_unique<FocusSessionEngine>(fresh(1), services);
+    const int atStart = asked;
+    advance(seconds(54));
+    EXPECT_EQ(asked, atStart) << "not while the interval is far from its end";
+    advance(seconds(1));
+    f.clock.advance(std::chrono::milliseconds(300));
+    EXPECT_EQ(asked, c.askedBeforeTheEnd) << "ready a moment after the tick five seconds before the end";
+    f.soundCalls.clear();
+    advance(seconds(5));
+    EXPECT_TRUE(engine->completed());
+    if (c.alert) EXPECT_THAT(f.soundCalls, ::testing::Contains("alert once bell.mp3"));
+    engine.reset();
+  }
+}
+
 TEST_F(FocusSessionEngineTest, WakeLockFollowsCountingAndTheApplicationLifecycle) {
   auto& e = open(fresh());
   e.setApplicationResumed(false);

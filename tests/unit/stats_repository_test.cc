@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <set>
+
 #include "garden_fixture.h"
 #include "local_zone.h"
+#include "services/id_generator.h"
+#include "utils/local_time.h"
 
 namespace melliwax {
 namespace {
@@ -151,6 +156,72 @@ TEST_F(StatsRepositoryTest, EveryFigureBelongsToTheCurrentOwner) {
   EXPECT_EQ(stats.dayFocusMinutes(today), 0);
   EXPECT_EQ(stats.currentStreak(), 0);
   EXPECT_EQ(stats.weekReport().sessionCount, 0);
+}
+
+// The streak as it was first computed: every distinct local day of the owner's completed
+// sessions, by SQLite's own calendar, walked back from today or yesterday.
+std::int64_t streakFromAllDays(AppDb db, const std::string& owner, TimePoint now) {
+  std::set<std::string> days;
+  for (const Row& row :
+       db.rawQuery("SELECT DISTINCT date(completed_at / 1000, 'unixepoch', 'localtime') AS day "
+                   "FROM focus_sessions WHERE is_completed = 1 AND user_id = ?",
+                   {owner})) {
+    if (const auto* day = std::get_if<std::string>(&row.at("day"))) days.insert(*day);
+  }
+  const auto key = [](TimePoint time) {
+    const auto local = LocalTime::of(time);
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", local.year, local.month, local.day);
+    return std::string(text);
+  };
+  TimePoint cursor = startOfLocalDay(now);
+  if (!days.contains(key(cursor))) {
+    cursor = addLocalDays(cursor, -1);
+    if (!days.contains(key(cursor))) return 0;
+  }
+  std::int64_t count = 0;
+  for (; days.contains(key(cursor)); cursor = addLocalDays(cursor, -1)) ++count;
+  return count;
+}
+
+TEST_F(StatsRepositoryTest, StreakEqualsTheWalkOverEveryDistinctDayOnRandomHistories) {
+  // Histories dense enough for long streaks, around both clock changes of the year, with
+  // sessions on the first and last millisecond of days, abandoned ones and another owner's.
+  std::mt19937 random(20251026);
+  const TimePoint nows[] = {localTime(2025, 10, 27, 0, 30), localTime(2025, 10, 29, 15, 0),
+                            localTime(2025, 3, 31, 23, 59), localTime(2025, 4, 2, 8, 0),
+                            localTime(2025, 12, 31, 23, 59, 59)};
+  std::int64_t longest = 0;
+  for (int trial = 0; trial < 120; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    const TimePoint now = nows[trial % std::size(nows)];
+    clock.setWallTime(now);
+    database.db().remove("focus_sessions");
+    const double density = std::uniform_real_distribution<double>(0.5, 1.0)(random);
+    database.db().transaction([&](AppTxn& txn) {
+      for (int day = -45; day <= 1; ++day) {
+        if (std::bernoulli_distribution(density)(random) == false) continue;
+        const TimePoint start = addLocalDays(startOfLocalDay(now), day);
+        const std::int64_t from = toEpochMillis(start);
+        const std::int64_t to = toEpochMillis(addLocalDays(start, 1)) - 1;
+        const std::int64_t picks[] = {from, to,
+                                      std::uniform_int_distribution<std::int64_t>(from, to)(random)};
+        const std::int64_t at = picks[random() % 3];
+        const bool completed = random() % 5 != 0;
+        const bool ours = random() % 7 != 0;
+        txn.insert("focus_sessions", {{"id", newUuid()},
+                                      {"user_id", ours ? owner : std::string("someone-else")},
+                                      {"started_at", at - 25 * 60000},
+                                      {"completed_at", at},
+                                      {"duration_minutes", std::int64_t{completed ? 25 : 0}},
+                                      {"is_completed", std::int64_t{completed ? 1 : 0}}});
+      }
+    });
+    const std::int64_t expected = streakFromAllDays(database.db(), owner, now);
+    EXPECT_EQ(stats.currentStreak(), expected);
+    longest = std::max(longest, expected);
+  }
+  EXPECT_GE(longest, 5) << "the histories should hold real streaks";
 }
 
 }  // namespace

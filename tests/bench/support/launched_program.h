@@ -1,0 +1,40 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace melliwax::bench {
+
+// A program started from this process, with a private HOME and no backend, on the X display of
+// DISPLAY. Launching watches the root window, so the moment the program maps its first
+// top-level window is known to the microsecond. Ended with SIGTERM when destroyed.
+class LaunchedProgram {
+ public:
+  LaunchedProgram(const std::filesystem::path& binary, const std::filesystem::path& home);
+  ~LaunchedProgram();
+  LaunchedProgram(const LaunchedProgram&) = delete;
+  LaunchedProgram& operator=(const LaunchedProgram&) = delete;
+
+  // Time from just before exec to the first map of a top-level window; throws after 60 s.
+  std::chrono::duration<double, std::milli> timeToFirstMap() const { return firstMap_; }
+  pid_t pid() const { return pid_; }
+
+  // VmRSS of /proc/<pid>/status, in MiB.
+  double residentMiB() const;
+  // User + system CPU time of every thread of the process so far, in seconds.
+  double cpuSeconds() const;
+
+ private:
+  pid_t pid_ = -1;
+  std::chrono::duration<double, std::milli> firstMap_{};
+};
+
+// The median of a few figures (the upper middle one for an even count).
+double median(std::vector<double> values);
+
+}  // namespace melliwax::bench
