@@ -653,7 +653,9 @@ TEST_F(FocusSessionEngineTest, TheSoundServiceIsReadyBeforeTheLastTick) {
     f.soundCalls.clear();
     advance(seconds(5));
     EXPECT_TRUE(engine->completed());
-    if (c.alert) EXPECT_THAT(f.soundCalls, ::testing::Contains("alert once bell.mp3"));
+    if (c.alert) {
+      EXPECT_THAT(f.soundCalls, ::testing::Contains("alert once bell.mp3"));
+    }
     engine.reset();
   }
 }
