@@ -8,6 +8,7 @@
 #include "pages/flower_date_sheet.h"
 #include "pages/flower_dates.h"
 #include "pages/flower_stylesheet.h"
+#include "pages/garden_drop_down.h"
 #include "widgets/app_icons.h"
 #include "widgets/date_picker.h"
 #include "widgets/navigator.h"
@@ -117,16 +118,8 @@ void FlowerEditPage::buildGardenSection() {
 }
 
 void FlowerEditPage::buildGardenDropDown() {
-  const bool chinese = AppLocalizations::isChinese();
-  std::vector<DropDownEntry> entries;
-  for (const Garden& garden : gardens_) {
-    entries.push_back({.id = garden.id.value_or(""),
-                       .text = garden.displayName(chinese),
-                       .icon = garden.icon.codepoint,
-                       .color = garden.iconColor});
-  }
   if (gardenDropDown_) gardenHolder_.remove(*gardenDropDown_);
-  gardenDropDown_ = std::make_unique<IconDropDown>(tr("Garden", "花园"), std::move(entries));
+  gardenDropDown_ = std::make_unique<IconDropDown>(tr("Garden", "花园"), gardenDropDownEntries(gardens_));
   // An edited flower whose garden is not offered shows no choice and keeps its garden.
   gardenDropDown_->select(gardenId_);
   gardenDropDown_->signalChosen().connect([this](const std::string& id) { gardenId_ = id; });
@@ -136,7 +129,8 @@ void FlowerEditPage::buildGardenDropDown() {
 
 void FlowerEditPage::buildDateRow() {
   caption(dateCaption_);
-  dateRow_.get_style_context()->add_class("flower-date-field");
+  // Drawn as a field like the drop-downs beside it.
+  dateRow_.get_style_context()->add_class("kit-drop-down");
   auto* line = Gtk::manage(new Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 12));
   line->pack_start(*makeIcon(AppIcons::calendarToday, 22, "flower-date-icon"), false, false);
   dateLabel_.set_xalign(0);

@@ -22,18 +22,6 @@ button.flower-save-button:hover { background-color: alpha(@primary, 0.08); }
 .flower-form { padding: 8px 24px 32px 24px; }
 .flower-form-caption { color: @on_surface_variant; margin: 20px 0 8px 0; }
 entry.flower-title-field { min-height: 48px; }
-button.flower-date-field {
-  background-color: @surface_container_highest;
-  background-image: none;
-  border: none;
-  border-bottom: 1px solid @on_surface_variant;
-  border-radius: 12px 12px 4px 4px;
-  box-shadow: none;
-  padding: 12px 12px 12px 16px;
-  color: @on_surface;
-}
-button.flower-date-field:hover { background-color: shade(@surface_container_highest, 0.96); }
-button.flower-date-field:focus { border-bottom: 2px solid @primary; }
 .flower-date-icon { color: @primary; }
 .flower-estimate-row { margin-top: 24px; }
 .flower-estimate-row label { color: @on_surface; }

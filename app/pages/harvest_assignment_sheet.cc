@@ -3,6 +3,7 @@
 #include "l10n/app_localizations.h"
 #include "pages/flower_edit_page.h"
 #include "pages/garden_detail_stylesheet.h"
+#include "pages/garden_drop_down.h"
 #include "utils/unawaited.h"
 #include "widgets/app_icons.h"
 #include "widgets/modal_sheet.h"
@@ -61,14 +62,7 @@ HarvestAssignmentSheet::HarvestAssignmentSheet(std::vector<Flower> flowers, std:
   title->get_style_context()->add_class("harvest-sheet-title");
   pack_start(*title, false, false);
 
-  std::vector<DropDownEntry> entries;
-  for (const Garden& garden : gardens_) {
-    entries.push_back({.id = garden.id.value_or(""),
-                       .text = garden.displayName(AppLocalizations::isChinese()),
-                       .icon = garden.icon.codepoint,
-                       .color = garden.iconColor});
-  }
-  gardenDropDown_ = Gtk::manage(new IconDropDown(tr("Garden", "花园"), std::move(entries)));
+  gardenDropDown_ = Gtk::manage(new IconDropDown(tr("Garden", "花园"), gardenDropDownEntries(gardens_)));
   gardenDropDown_->select(gardenId_);
   gardenDropDown_->signalChosen().connect(sigc::mem_fun(*this, &HarvestAssignmentSheet::chooseGarden));
   pack_start(*gardenDropDown_, false, false);

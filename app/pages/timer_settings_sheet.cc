@@ -1,6 +1,7 @@
 #include "pages/timer_settings_sheet.h"
 
 #include "l10n/app_localizations.h"
+#include "pages/garden_drop_down.h"
 #include "services/timer_settings_store.h"
 #include "widgets/app_icons.h"
 #include "widgets/widget_tree.h"
@@ -74,14 +75,7 @@ void TimerSettingsSheet::buildGardenSection() {
   title->get_style_context()->add_class("timer-sheet-title");
   pack_start(*title, false, false);
 
-  std::vector<DropDownEntry> entries;
-  for (const Garden& garden : gardens_) {
-    entries.push_back({.id = garden.id.value_or(""),
-                       .text = garden.displayName(AppLocalizations::isChinese()),
-                       .icon = garden.icon.codepoint,
-                       .color = garden.iconColor});
-  }
-  gardenDropDown_ = Gtk::manage(new IconDropDown(tr("Garden", "花园"), std::move(entries)));
+  gardenDropDown_ = Gtk::manage(new IconDropDown(tr("Garden", "花园"), gardenDropDownEntries(gardens_)));
   gardenDropDown_->get_style_context()->add_class("timer-garden-drop-down");
   if (selectedGardenId_) gardenDropDown_->select(*selectedGardenId_);
   gardenDropDown_->signalChosen().connect(sigc::mem_fun(*this, &TimerSettingsSheet::chooseGarden));
