@@ -19,9 +19,8 @@ if __name__ == "__main__":
     start_private_bus()
 
 from focus_profile import Database, database_key, database_path, prepare_short_intervals  # noqa: E402
-from melliwax_atspi import application_of, click, find, gone, send_ctrl_q, showing  # noqa: E402
+from melliwax_atspi import application_of, click, find, gone, named, send_ctrl_q, showing  # noqa: E402
 import pyatspi  # noqa: E402
-from gi.repository import GLib  # noqa: E402
 
 BINARY = None
 SETTINGS = {"work_minutes": "1", "short_break_minutes": "1", "long_break_minutes": "1", "auto_break": "0"}
@@ -111,7 +110,7 @@ class GardenFlowTest(unittest.TestCase):
         click(one(app, "Close", pyatspi.ROLE_PUSH_BUTTON))
 
         # Back on the garden's page: the harvest row names the flower, and the flower has one bloom.
-        harvest = wait_until(lambda: showing_prefix(app, f"{GARDEN}, {FIRST}, "), timeout=20)
+        harvest = wait_until(lambda: named(app, f"{GARDEN}, {FIRST}, "), timeout=20)
         self.assertTrue(harvest, "the harvest is listed under Recent Harvests")
         self.assertTrue(harvest[0].name.endswith(", 1 min"), harvest[0].name)
         self.assertIsNotNone(find(app, "1 min Total Nectar"), "the status card adds the nectar")
@@ -130,7 +129,7 @@ class GardenFlowTest(unittest.TestCase):
         self.assertEqual(len(rows), 1, "the sheet lists the garden's other flower")
         click(rows[0])
         self.assertTrue(gone(app, "Link Flower"), "the sheet closes")
-        self.assertTrue(wait_until(lambda: showing_prefix(app, f"{GARDEN}, {SECOND}, "), timeout=20),
+        self.assertTrue(wait_until(lambda: named(app, f"{GARDEN}, {SECOND}, "), timeout=20),
                         "the harvest row names the other flower")
         self.assertTrue(wait_until(lambda: self.flower_counts() == {FIRST: 0, SECOND: 1}, timeout=10),
                         f"both flowers' counts follow: {self.flower_counts()}")
@@ -142,15 +141,6 @@ class GardenFlowTest(unittest.TestCase):
         send_ctrl_q(self.program.windows()[0][0])
         self.program.process.wait(timeout=20)
 
-
-def showing_prefix(app, prefix):
-    """Every push button on show whose name starts with `prefix`."""
-    try:
-        app.clearCache()
-        return pyatspi.findAllDescendants(app, lambda node: node is not None and (node.name or "").startswith(prefix)
-                                          and node.getState().contains(pyatspi.STATE_SHOWING))
-    except GLib.GError:
-        return []
 
 
 if __name__ == "__main__":

@@ -52,6 +52,18 @@ def showing(app, name, role):
         return []
 
 
+def named(app, prefix, role=None, state=pyatspi.STATE_SHOWING):
+    """Every control in `state` (on show by default; STATE_VISIBLE also finds what is scrolled out
+    of view) whose name starts with `prefix`, of the given role when one is given."""
+    try:
+        app.clearCache()
+        return pyatspi.findAllDescendants(app, lambda node: node is not None and (node.name or "").startswith(prefix)
+                                          and (role is None or node.getRole() == role)
+                                          and node.getState().contains(state))
+    except GLib.GError:
+        return []
+
+
 def unnamed_controls(app):
     """Controls on show that take keyboard focus but tell a screen reader no name (containers that
     pass focus on to what they hold are not controls)."""

@@ -21,26 +21,13 @@ if __name__ == "__main__":
     start_private_bus()
 
 from focus_profile import START, database_key, prepare_short_intervals, start_interval  # noqa: E402
-from melliwax_atspi import application_of, click, find, send_ctrl_q, showing  # noqa: E402
+from melliwax_atspi import application_of, click, find, named, send_ctrl_q, showing  # noqa: E402
 import pyatspi  # noqa: E402
-from gi.repository import GLib  # noqa: E402
 
 BINARY = None
 SETTINGS = {"work_minutes": "1", "short_break_minutes": "1", "long_break_minutes": "1", "auto_break": "0"}
 WEBSITE = "https://melliwax.example/"
 CARD_WIDTH = 340 * 3
-
-
-def named(app, prefix, role=None, state=pyatspi.STATE_SHOWING):
-    """Every control on show (or only visible, when scrolled out of view) whose name starts with
-    `prefix`."""
-    try:
-        app.clearCache()
-        return pyatspi.findAllDescendants(app, lambda node: node is not None and (node.name or "").startswith(prefix)
-                                          and (role is None or node.getRole() == role)
-                                          and node.getState().contains(state))
-    except GLib.GError:
-        return []
 
 
 def png_size(path):
