@@ -85,7 +85,7 @@ StoragePage::StoragePage(StoragePageServices services)
   lifecycle_ = std::make_unique<WindowLifecycle>(*this, [this](bool resumed) {
     if (resumed) syncToday();
   });
-  scheduleDayRollover();
+  dayRollover_ = std::make_unique<DayRollover>(services_.timers, services_.clock, [this] { syncToday(); });
   unawaited([this] { load(); });
 }
 
@@ -224,17 +224,6 @@ bool StoragePage::syncToday() {
   today_ = now;
   unawaited([this] { load(); });
   return true;
-}
-
-void StoragePage::scheduleDayRollover() {
-  rolloverTimer_.reset();
-  const TimePoint now = services_.clock.now();
-  const auto untilMidnight = std::chrono::ceil<std::chrono::milliseconds>(addLocalDays(now, 1) - now);
-  // Replacing the timer from inside its own callback ends that callback: reschedule last.
-  rolloverTimer_ = services_.timers.oneShot(untilMidnight + std::chrono::seconds(1), [this] {
-    syncToday();
-    scheduleDayRollover();
-  });
 }
 
 void StoragePage::onDataChanged() {

@@ -20,6 +20,7 @@
 #include "services/garden_repository.h"
 #include "services/stats_repository.h"
 #include "utils/clock.h"
+#include "utils/day_rollover.h"
 #include "utils/observable.h"
 #include "utils/timers.h"
 #include "widgets/progress_indicators.h"
@@ -98,7 +99,6 @@ class StoragePage : public Gtk::Stack {
 
   void load();
   bool syncToday();
-  void scheduleDayRollover();
   void onDataChanged();
 
   // Puts the loaded figures on screen in the active language.
@@ -114,7 +114,7 @@ class StoragePage : public Gtk::Stack {
   int loadGeneration_ = 0;
   bool loading_ = true;
   StorageSnapshot snapshot_;
-  std::unique_ptr<Timer> rolloverTimer_;
+  std::unique_ptr<DayRollover> dayRollover_;
 
   ProgressRing spinner_;
   Gtk::ScrolledWindow scroller_;

@@ -7,7 +7,6 @@
 #include "l10n/app_localizations.h"
 #include "pages/focus_session_page.h"
 #include "services/daily_settings_store.h"
-#include "utils/local_day.h"
 #include "utils/unawaited.h"
 #include "widgets/modal_sheet.h"
 #include "widgets/timer_stylesheet.h"
@@ -62,7 +61,8 @@ TimerPage::TimerPage(TimerPageServices services) : services_(std::move(services)
   connections_ += AppLocalizations::signalChanged().connect(sigc::mem_fun(*this, &TimerPage::showTexts));
   unawaited([this] { load(); });
   loadDailyAfterFirstFrame();
-  scheduleDayRollover();
+  dayRollover_ = std::make_unique<DayRollover>(services_.timers, services_.clock,
+                                               [this] { unawaited([this] { loadDaily(); }); });
 }
 
 TimerPage::~TimerPage() {
@@ -173,17 +173,6 @@ void TimerPage::loadDailyAfterFirstFrame() {
         return false;
       },
       true);
-}
-
-void TimerPage::scheduleDayRollover() {
-  rolloverTimer_.reset();
-  const TimePoint now = services_.clock.now();
-  const auto untilMidnight = std::chrono::ceil<std::chrono::milliseconds>(addLocalDays(now, 1) - now);
-  // Replacing the timer from inside its own callback ends that callback: reschedule last.
-  rolloverTimer_ = services_.timers.oneShot(untilMidnight + std::chrono::seconds(1), [this] {
-    unawaited([this] { loadDaily(); });
-    scheduleDayRollover();
-  });
 }
 
 std::optional<Garden> TimerPage::findActiveGarden(const std::optional<std::string>& id) const {

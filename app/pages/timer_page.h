@@ -19,6 +19,7 @@
 #include "services/stats_repository.h"
 #include "services/timer_settings_store.h"
 #include "utils/clock.h"
+#include "utils/day_rollover.h"
 #include "utils/observable.h"
 #include "utils/timers.h"
 #include "widgets/app_icons.h"
@@ -80,7 +81,6 @@ class TimerPage : public Gtk::ScrolledWindow {
   void load();
   void loadDaily();
   void loadDailyAfterFirstFrame();
-  void scheduleDayRollover();
   std::optional<Garden> findActiveGarden(const std::optional<std::string>& id) const;
   void showSettings();
   void showDaily();
@@ -98,7 +98,7 @@ class TimerPage : public Gtk::ScrolledWindow {
   std::int64_t todayDrops_ = 0;
   std::int64_t streak_ = 0;
   bool dailyLoaded_ = false;
-  std::unique_ptr<Timer> rolloverTimer_;
+  std::unique_ptr<DayRollover> dayRollover_;
   sigc::connection firstDraw_;
 
   Gtk::Box column_{Gtk::ORIENTATION_VERTICAL};
