@@ -22,7 +22,7 @@ if __name__ == "__main__":
     start_private_bus()
 
 from focus_profile import (WORK_KEYS, database_key, preferences, prepare_short_intervals,  # noqa: E402
-                           session_rows, start_interval)
+                           saved_start, session_rows, start_interval)
 from melliwax_atspi import application_of, send_ctrl_q  # noqa: E402
 
 BINARY = None
@@ -74,6 +74,10 @@ class FocusKillTest(unittest.TestCase):
         kills = 0
         app = self.start()
         for number, ranges in enumerate(PLAN, 1):
+            if starts:
+                # A start while the last interval is still saved would continue that one.
+                self.assertTrue(wait_until(lambda: saved_start(data_dir) != starts[-1], timeout=90),
+                                "the last interval settles")
             started_ms = start_interval(self.program, app)
             starts.append(started_ms)
             for low, high in ranges:

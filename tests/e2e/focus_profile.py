@@ -6,6 +6,7 @@ import ctypes.util
 import json
 import os
 import re
+import time
 
 import pyatspi
 
@@ -149,18 +150,32 @@ def session_rows(data_dir, key):
 
 def start_interval(program, app, timeout=90):
     """Starts an interval from the timer page (closing a break still on show) and returns the
-    saved start in milliseconds."""
-    def timer_page_or_break():
-        if find(app, START, pyatspi.ROLE_PUSH_BUTTON, timeout=0) is not None:
-            return True
-        close = find(app, "Close", pyatspi.ROLE_PUSH_BUTTON, timeout=0)
-        if close is not None:
-            click(close)
-        return False
-    if not wait_until(timer_page_or_break, timeout=timeout):
+    saved start in milliseconds.
+
+    The timer page is on show for a moment while the program comes up, before it continues a saved
+    interval or a finished one opens its break; the start button counts as ready only once it has
+    stayed on show for a second with no break over it."""
+    def start_button():
+        if find(app, "Close", pyatspi.ROLE_PUSH_BUTTON, timeout=0) is not None:
+            return None
+        return find(app, START, pyatspi.ROLE_PUSH_BUTTON, timeout=0)
+
+    def settled_start_button():
+        button = start_button()
+        if button is None:
+            close = find(app, "Close", pyatspi.ROLE_PUSH_BUTTON, timeout=0)
+            if close is not None:
+                click(close)
+            return None
+        time.sleep(1.0)
+        return start_button()
+
+    button = wait_until(settled_start_button, timeout=timeout)
+    if button is None:
         raise RuntimeError("the timer page did not come back")
     before = saved_start(program.data_dir())
-    click(find(app, START, pyatspi.ROLE_PUSH_BUTTON))
+    click(button)
+
     def saved_anew():
         start = saved_start(program.data_dir())
         return start if start is not None and start != before else None
