@@ -17,6 +17,7 @@
 #include "services/locale_store.h"
 #include "services/notification_service.h"
 #include "services/onboarding_store.h"
+#include "services/sync_service.h"
 #include "services/theme_store.h"
 #include "services/timer_settings_store.h"
 #include "services/user_store.h"
@@ -92,6 +93,7 @@ void appMain(MwAppView* view, std::vector<std::string> arguments) {
   sequence->add("database", [] { AppDatabase::instance().database(); });
   // Before anything is written under it: the id that owns the history survives lost preferences.
   sequence->add("device id", [] { UserStore::instance().settleDeviceId(AppDatabase::instance().db()); });
+  sequence->add("sync switch", [] { SyncService::instance().init(); });
   // A first start has its default garden before the first frame; a later one merges duplicates.
   sequence->add("default garden", [] { GardenRepository::instance().flowerDefaultsIfEmpty(); });
   sequence->add("default settings", [] { TimerSettingsStore::instance().ensureDefaults(); });

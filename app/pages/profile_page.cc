@@ -4,10 +4,13 @@
 #include "pages/profile_choice_dialogs.h"
 #include "pages/profile_language_indicator.h"
 #include "pages/profile_stylesheet.h"
+#include "pages/profile_sync_status_indicator.h"
 #include "pages/profile_theme_mode_indicator.h"
 #include "services/user_store.h"
+#include "utils/app_log.h"
 #include "utils/unawaited.h"
 #include "widgets/app_icons.h"
+#include "widgets/modal_dialog.h"
 #include "widgets/overlay_host.h"
 
 namespace melliwax {
@@ -15,7 +18,10 @@ namespace melliwax {
 namespace {
 
 // The tint of each row's icon circle.
+constexpr std::uint32_t kEditProfileColor = 0xFF5C6BC0;
 constexpr std::uint32_t kNotificationColor = 0xFFF57C00;
+constexpr std::uint32_t kSyncColor = 0xFF039BE5;
+constexpr std::uint32_t kSignInColor = 0xFF7CB342;
 constexpr std::uint32_t kAutoBreakColor = 0xFF43A047;
 constexpr std::uint32_t kLaunchAtLoginColor = 0xFF1E88E5;
 constexpr std::uint32_t kThemeColor = 0xFF8E24AA;
@@ -34,7 +40,11 @@ ProfilePageServices ProfilePageServices::shared() {
           DailySettingsStore::instance(),
           LaunchAtLogin::instance(),
           NotificationService::instance(),
-          AnalyticsService::instance()};
+          AnalyticsService::instance(),
+          UserStore::instance(),
+          AuthService::instance(),
+          SyncService::instance(),
+          {}};
 }
 
 ProfilePage::ProfilePage() : ProfilePage(ProfilePageServices::shared()) {}
@@ -55,17 +65,30 @@ ProfilePage::ProfilePage(ProfilePageServices services) : services_(services) {
 void ProfilePage::build() {
   contentConnections_.clear();
   sections_.clear();
+  signInButton_ = nullptr;
+  signInRow_ = nullptr;
+  syncRow_ = nullptr;
+  logOutButton_ = nullptr;
   if (content_) column_.remove(*content_);
   content_ = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 20);
   content_->pack_start(*buildProfileCard(), false, false);
   buildAccountSection();
   buildPreferencesSection();
   buildDailySection();
-  // The sign-in screens add the "More" section (feedback, about) and, for a signed-in user, the
-  // "Log Out" button here.
+  // The "More" section (feedback, about) comes here once those pages exist.
+  if (signedIn()) {
+    logOutButton_ = Gtk::manage(new Gtk::Button());
+    logOutButton_->set_relief(Gtk::RELIEF_NONE);
+    logOutButton_->set_halign(Gtk::ALIGN_CENTER);
+    logOutButton_->get_style_context()->add_class("profile-log-out");
+    logOutButton_->signal_clicked().connect([this] { confirmSignOut(); });
+    content_->pack_start(*logOutButton_, false, false);
+  }
   column_.pack_start(*content_, false, false);
   showTexts();
   content_->show_all();
+  profileHint_->set_visible(!signedIn());
+  sessionNote_->set_visible(!sessionNote_->get_text().empty());
 }
 
 Gtk::Widget* ProfilePage::buildProfileCard() {
@@ -81,14 +104,26 @@ Gtk::Widget* ProfilePage::buildProfileCard() {
   profileTitle_->get_style_context()->add_class("title-large");
   profileTitle_->get_style_context()->add_class("profile-name");
   card->pack_start(*profileTitle_, false, false);
-  profileHint_ = Gtk::manage(new Gtk::Label());
-  profileHint_->set_line_wrap(true);
-  profileHint_->set_justify(Gtk::JUSTIFY_CENTER);
-  profileHint_->set_max_width_chars(40);
-  profileHint_->get_style_context()->add_class("body-medium");
-  profileHint_->get_style_context()->add_class("profile-muted");
-  card->pack_start(*profileHint_, false, false);
-  // The sign-in screens add the "Sign In / Sign Up" button here, and the name of a signed-in user.
+  const auto mutedLine = [card] {
+    auto* label = Gtk::manage(new Gtk::Label());
+    // Shown or not by what it says, whoever shows the page.
+    label->set_no_show_all(true);
+    label->set_line_wrap(true);
+    label->set_justify(Gtk::JUSTIFY_CENTER);
+    label->set_max_width_chars(40);
+    label->get_style_context()->add_class("body-medium");
+    label->get_style_context()->add_class("profile-muted");
+    card->pack_start(*label, false, false);
+    return label;
+  };
+  profileHint_ = mutedLine();
+  sessionNote_ = mutedLine();
+  if (!signedIn()) {
+    signInButton_ = Gtk::manage(new Gtk::Button());
+    signInButton_->get_style_context()->add_class("profile-sign-in");
+    signInButton_->signal_clicked().connect([this] { openSignIn(); });
+    card->pack_start(*signInButton_, false, false);
+  }
   return card;
 }
 
@@ -100,11 +135,36 @@ ProfileSettingsSection* ProfilePage::addSection(std::vector<Gtk::Widget*> rows) 
 }
 
 ProfileSettingsSection* ProfilePage::buildAccountSection() {
+  std::vector<Gtk::Widget*> rows;
+  // Signed in, "Edit Profile" and "Delete Account" open the account editing and deletion
+  // screens, which are not built yet; until then a signed-in account section has neither row.
+  editProfileRow_ = nullptr;
+  if (!signedIn()) {
+    editProfileRow_ = Gtk::manage(
+        new ProfileSettingsRow(AppIcons::person, kEditProfileColor, "", nullptr, [this] { openSignIn(); }));
+    rows.push_back(editProfileRow_);
+  }
   notificationRow_ = Gtk::manage(new ProfileSettingsRow(AppIcons::notifications, kNotificationColor, "",
                                                         nullptr, [this] { showNotificationSettings(); }));
-  // The sign-in screens add "Edit Profile" before this row and, after it, "Sign In / Sign Up"
-  // (signed out) or "Data sync" and "Delete Account" (signed in).
-  return addSection({notificationRow_});
+  rows.push_back(notificationRow_);
+  if (signedIn()) {
+    SyncService& sync = services_.sync;
+    syncRow_ = Gtk::manage(new ProfileSettingsSwitchRow({
+        .icon = AppIcons::cloudSync,
+        .iconColor = kSyncColor,
+        .afterTitle = Gtk::manage(new ProfileSyncStatusIndicator(sync)),
+        .loadValue = [&sync](std::function<void(bool)> done) { done(sync.enabled().value()); },
+        .change = [this](bool on) { toggleSync(on); },
+        // Every change of the switch through the service raises its revision too.
+        .changeSignal = changesOf(sync.revision()),
+    }));
+    rows.push_back(syncRow_);
+  } else {
+    signInRow_ = Gtk::manage(
+        new ProfileSettingsRow(AppIcons::login, kSignInColor, "", nullptr, [this] { openSignIn(); }));
+    rows.push_back(signInRow_);
+  }
+  return addSection(rows);
 }
 
 ProfileSettingsSection* ProfilePage::buildPreferencesSection() {
@@ -155,8 +215,28 @@ ProfileSettingsSection* ProfilePage::buildDailySection() {
 }
 
 void ProfilePage::showTexts() {
-  profileTitle_->set_text(tr("Not signed in", "未登录"));
-  profileHint_->set_text(tr("Sign in to sync your hive across devices", "登录后可在不同设备间同步你的蜂巢"));
+  const std::string notSignedIn = tr("Not signed in", "未登录");
+  if (signedIn()) {
+    profileTitle_->set_text(
+        services_.auth.displayName().value_or(services_.auth.email().value_or(notSignedIn)));
+    profileHint_->set_text("");
+    // Said once, on the page a signed-in user looks at: why signing in again will be needed.
+    sessionNote_->set_text(services_.auth.sessionWarning()
+                               ? tr("You stay signed in until melliwax quits: the desktop keyring is not "
+                                    "available to keep your sign-in.",
+                                    "桌面密钥环不可用，无法保存登录状态：退出 melliwax 后需要重新登录。")
+                               : "");
+  } else {
+    profileTitle_->set_text(notSignedIn);
+    profileHint_->set_text(
+        tr("Sign in to sync your hive across devices", "登录后可在不同设备间同步你的蜂巢"));
+    sessionNote_->set_text("");
+    signInButton_->set_label(tr("Sign In / Sign Up", "登录 / 注册"));
+    editProfileRow_->setTitle(tr("Edit Profile", "编辑资料"));
+    signInRow_->setTitle(tr("Sign In / Sign Up", "登录 / 注册"));
+  }
+  if (syncRow_ != nullptr) syncRow_->setTitle(tr("Data sync", "数据同步"));
+  if (logOutButton_ != nullptr) logOutButton_->set_label(tr("Log Out", "退出登录"));
   sections_[0]->setTitle(tr("Account", "账户设置"));
   sections_[1]->setTitle(tr("Preferences", "偏好设置"));
   sections_[2]->setTitle(tr("Daily foraging", "每日采蜜"));
@@ -190,6 +270,75 @@ void ProfilePage::showNotificationSettings() {
                        .action = SnackbarAction{tr("Settings", "去设置"),
                                                 [&notifications] { notifications.openSystemSettings(); }},
                        .persistent = true});
+}
+
+void ProfilePage::openSignIn() {
+  services_.analytics.logLoginOpen("profile");
+  // The page rebuilds itself through the user id when the sign-in succeeds.
+  if (services_.showSignIn) services_.showSignIn(*this);
+}
+
+void ProfilePage::toggleSync(bool on) {
+  SyncService& sync = services_.sync;
+  const auto apply = [&sync, page = this, alive = alive_](bool value) {
+    try {
+      sync.setEnabled(value);
+    } catch (const std::exception& error) {
+      appLog(std::string("Toggle data sync failed: ") + error.what());
+      if (*alive) {
+        showSnackbar(*page, {.text = tr("Couldn't update sync settings. Please try again.",
+                                        "同步设置失败，请稍后再试")});
+      }
+      sync.raiseRevision();
+    }
+  };
+  if (!on) {
+    apply(false);
+    return;
+  }
+  AlertDialogSpec spec;
+  spec.title = tr("Turn on data sync?", "开启数据同步？");
+  spec.message =
+      tr("Your gardens, flowers and focus records for this account will be synced to the cloud so you can "
+         "continue on "
+         "other devices. You can turn it off anytime; your data stays on this device.",
+         "开启后会把当前账号的花园、花朵与专注记录同步到云端，换设备登录即可继续；随时可以关闭，关闭后数据仍"
+         "保留在本机。");
+  spec.actions.push_back({tr("Cancel", "取消"), false, DialogActionStyle::text});
+  spec.actions.push_back({tr("Turn on", "开启"), true, DialogActionStyle::filled});
+  showAlertDialog(*this, std::move(spec), [&sync, apply](std::any result) {
+    const bool* chosen = std::any_cast<bool>(&result);
+    if (chosen == nullptr || !*chosen) {
+      // The switch reloads and flips back.
+      sync.raiseRevision();
+      return;
+    }
+    apply(true);
+  });
+}
+
+void ProfilePage::confirmSignOut() {
+  AlertDialogSpec spec;
+  spec.title = tr("Sign out?", "退出登录？");
+  spec.message = tr("Your account data stays safe. This device returns to guest mode.",
+                    "账号数据仍然保留，本设备将回到访客身份。");
+  spec.actions.push_back({tr("Cancel", "取消"), false, DialogActionStyle::text});
+  spec.actions.push_back({tr("Log Out", "退出登录"), true, DialogActionStyle::destructive});
+  AuthService& auth = services_.auth;
+  showAlertDialog(*this, std::move(spec), [this, &auth, alive = alive_](std::any result) {
+    const bool* chosen = std::any_cast<bool>(&result);
+    if (chosen == nullptr || !*chosen) return;
+    auth.signOut([this, alive](backend::Outcome<void> outcome) {
+      if (outcome.ok()) return;
+      try {
+        outcome.value();
+      } catch (const std::exception& error) {
+        appLog(std::string("Sign out failed: ") + error.what());
+      }
+      if (*alive)
+        showSnackbar(*this, {.text = tr("Sign-in failed. Please try again.", "操作失败，请稍后重试")});
+    });
+  });
 }
 
 void ProfilePage::showThemeDialog() {

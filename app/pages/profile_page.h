@@ -1,9 +1,11 @@
 #pragma once
 
 #include <gtkmm/box.h>
+#include <gtkmm/button.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,12 +14,15 @@
 #include "pages/profile_settings_section.h"
 #include "pages/profile_settings_switch_row.h"
 #include "services/analytics_service.h"
+#include "services/auth_service.h"
 #include "services/daily_settings_store.h"
 #include "services/launch_at_login.h"
 #include "services/locale_store.h"
 #include "services/notification_service.h"
+#include "services/sync_service.h"
 #include "services/theme_store.h"
 #include "services/timer_settings_store.h"
+#include "services/user_store.h"
 #include "utils/observable.h"
 #include "widgets/bee_avatar.h"
 #include "widgets/fixed_width_column.h"
@@ -35,21 +40,35 @@ struct ProfilePageServices {
   LaunchAtLogin& launchAtLogin;
   NotificationService& notifications;
   AnalyticsService& analytics;
+  UserStore& users;
+  AuthService& auth;
+  SyncService& sync;
+  // Opens the sign-in screens over the page that holds the widget.
+  std::function<void(Gtk::Widget&)> showSignIn;
 
   static ProfilePageServices shared();
 };
 
-// The fourth page of the shell: who is signed in, and every preference the user sets on this
-// device (notifications, automatic breaks, launch at login, theme, language, the daily goal).
+// The fourth page of the shell: who is signed in, the account's controls (sign-in, cloud sync,
+// signing out), and every preference the user sets on this device (notifications, automatic
+// breaks, launch at login, theme, language, the daily goal).
 // It owns no data; each row reads and writes its store.
 class ProfilePage : public Gtk::ScrolledWindow {
  public:
   ProfilePage();
   explicit ProfilePage(ProfilePageServices services);
+  ~ProfilePage() override { *alive_ = false; }
 
   // The shown parts, for keyboard focus and tests; a change of user replaces them.
   const Gtk::Label& profileTitle() const { return *profileTitle_; }
   const Gtk::Label& profileHint() const { return *profileHint_; }
+  // Signed out only: the card's "Sign In / Sign Up" button and the Account section's row.
+  Gtk::Button* signInButton() { return signInButton_; }
+  ProfileSettingsRow* signInRow() { return signInRow_; }
+  ProfileSettingsRow& editProfileRow() { return *editProfileRow_; }
+  // Signed in only.
+  ProfileSettingsSwitchRow* syncRow() { return syncRow_; }
+  Gtk::Button* logOutButton() { return logOutButton_; }
   const std::vector<ProfileSettingsSection*>& sections() const { return sections_; }
   ProfileSettingsRow& notificationRow() { return *notificationRow_; }
   ProfileSettingsSwitchRow& autoBreakRow() { return *autoBreakRow_; }
@@ -64,6 +83,10 @@ class ProfilePage : public Gtk::ScrolledWindow {
   void showThemeDialog();
   void showLanguageDialog();
   void showDailyGoalDialog();
+  void openSignIn();
+  // The "Data sync" switch's change action, with the new value.
+  void toggleSync(bool on);
+  void confirmSignOut();
 
  private:
   void build();
@@ -75,6 +98,7 @@ class ProfilePage : public Gtk::ScrolledWindow {
   // The texts that depend on the language.
   void showTexts();
   void showDailyGoal();
+  bool signedIn() const { return services_.users.hasAccount(); }
 
   ProfilePageServices services_;
 
@@ -84,6 +108,12 @@ class ProfilePage : public Gtk::ScrolledWindow {
   ConnectionSet contentConnections_;
   Gtk::Label* profileTitle_ = nullptr;
   Gtk::Label* profileHint_ = nullptr;
+  Gtk::Label* sessionNote_ = nullptr;
+  Gtk::Button* signInButton_ = nullptr;
+  ProfileSettingsRow* editProfileRow_ = nullptr;
+  ProfileSettingsRow* signInRow_ = nullptr;
+  ProfileSettingsSwitchRow* syncRow_ = nullptr;
+  Gtk::Button* logOutButton_ = nullptr;
   std::vector<ProfileSettingsSection*> sections_;
   ProfileSettingsRow* notificationRow_ = nullptr;
   ProfileSettingsSwitchRow* autoBreakRow_ = nullptr;
@@ -94,6 +124,8 @@ class ProfilePage : public Gtk::ScrolledWindow {
   Gtk::Label* dailyGoalValue_ = nullptr;
 
   ConnectionSet connections_;
+  // Dialogs and requests that finish after the page has gone find it expired.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace melliwax

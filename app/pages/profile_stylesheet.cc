@@ -16,6 +16,20 @@ constexpr const char* kRules = R"css(
 .profile-card { padding: 28px 24px 24px 24px; }
 .profile-card label.profile-name { color: @on_surface; }
 .profile-muted { color: @on_surface_variant; }
+button.profile-sign-in {
+  background-image: none;
+  background-color: @primary;
+  border: none;
+  box-shadow: none;
+  border-radius: 24px;
+  min-height: 44px;
+  margin-top: 4px;
+}
+button.profile-sign-in:hover { background-color: mix(@primary, @on_primary, 0.08); }
+button.profile-sign-in label { color: @on_primary; font-weight: 600; }
+button.profile-log-out { padding: 10px 24px; border-radius: 20px; }
+button.profile-log-out label { color: @error; font-weight: 600; }
+button.profile-log-out:hover { background-color: alpha(@error, 0.08); }
 
 .profile-section { padding: 16px 8px 8px 8px; }
 .profile-section label.profile-section-title { color: @on_surface; font-weight: 700; margin: 0 12px 10px 12px; }

@@ -10,9 +10,11 @@
 #include <filesystem>
 #include <sstream>
 
+#include "account_fixture.h"
 #include "fake_clock.h"
 #include "pages/garden_icon_circle.h"
 #include "pages/profile_choice_dialogs.h"
+#include "pages/profile_sync_status_indicator.h"
 #include "pages/profile_theme_mode_indicator.h"
 #include "recording_uploader.h"
 #include "scoped_language.h"
@@ -54,8 +56,10 @@ class ProfilePageTest : public ::testing::Test {
   ProfilePage& openPage(int width = 520, int height = 900) {
     host_.reset();
     page_.reset();
-    page_ = std::make_unique<ProfilePage>(ProfilePageServices{userId_, settings_, theme_, locale_, daily_,
-                                                              launch_, notifications_, analytics_});
+    page_ = std::make_unique<ProfilePage>(
+        ProfilePageServices{signedIn_ ? account_->users.userIdChanges() : userId_, settings_, theme_, locale_,
+                            daily_, launch_, notifications_, analytics_, account_->users, account_->auth,
+                            *sync_, [this](Gtk::Widget&) { ++signInOpened_; }});
     host_ = std::make_unique<OverlayHost>(*page_, clock_);
     testing::showInWindow(window_, *host_, width, height);
     return *page_;
@@ -112,6 +116,40 @@ class ProfilePageTest : public ::testing::Test {
     return uploader_ ? uploader_->rows() : std::vector<nlohmann::json>{};
   }
 
+  // Signs in to a new confirmed account on the test's local backend, named `displayName` when it
+  // is not empty; the page then follows that account's user.
+  std::string signIn(const std::string& displayName = "") {
+    host_.reset();
+    page_.reset();
+    sync_.reset();
+    account_ = std::make_unique<testing::AccountFixture>(true);
+    sync_ = std::make_unique<SyncService>(account_->preferences, account_->auth, analytics_);
+    sync_->init();
+    const std::string email = account_->confirmedAccount();
+    if (!account_->await<void>([&](auto done) { account_->auth.signIn(email, "correct horse 7", done); })
+             .ok()) {
+      throw std::runtime_error("the sign-in failed");
+    }
+    if (!displayName.empty() &&
+        !account_->await<void>([&](auto done) { account_->auth.updateDisplayName(displayName, done); })
+             .ok()) {
+      throw std::runtime_error("the name was not stored");
+    }
+    signedIn_ = true;
+    return email;
+  }
+
+  // Presses the button named `name` in the open dialog and waits until the dialog has gone.
+  void answer(const std::string& name) {
+    ModalLayer* layer = host_->topModal();
+    if (layer == nullptr) throw std::runtime_error("no dialog is open");
+    auto* button =
+        findDescendant<Gtk::Button>(*layer, [&](Gtk::Button& b) { return accessibleName(b) == name; });
+    if (button == nullptr) throw std::runtime_error("the dialog has no " + name);
+    button->clicked();
+    if (!closed()) throw std::runtime_error("the dialog stayed open");
+  }
+
   std::filesystem::path autostartEntry() const { return home_.path() / ".config/autostart/melliwax.desktop"; }
 
   testing::TempDir directory_;
@@ -129,6 +167,12 @@ class ProfilePageTest : public ::testing::Test {
   LaunchAtLogin launch_;
   NotificationService notifications_;
   Observable<std::string> userId_{"device-1"};
+  // Signed out, and without a backend, until a test signs in.
+  std::unique_ptr<testing::AccountFixture> account_ = std::make_unique<testing::AccountFixture>(false);
+  std::unique_ptr<SyncService> sync_ =
+      std::make_unique<SyncService>(account_->preferences, account_->auth, analytics_);
+  bool signedIn_ = false;
+  int signInOpened_ = 0;
   Gtk::Window window_;
   std::unique_ptr<ProfilePage> page_;
   std::unique_ptr<OverlayHost> host_;
@@ -160,14 +204,14 @@ TEST_F(ProfilePageTest, SignedOutPageInBothLanguages) {
   const Case cases[] = {
       {AppLanguage::english,
        {"Not signed in", "Sign in to sync your hive across devices", "Account", "Preferences",
-        "Daily foraging", "Notification Settings", "Auto start break", "Launch at login", "Theme", "Language",
-        "Daily goal"},
+        "Daily foraging", "Edit Profile", "Notification Settings", "Sign In / Sign Up", "Auto start break",
+        "Launch at login", "Theme", "Language", "Daily goal"},
        "System",
        "System",
        "3 drops"},
       {AppLanguage::chinese,
-       {"未登录", "登录后可在不同设备间同步你的蜂巢", "账户设置", "偏好设置", "每日采蜜", "通知设置",
-        "自动开启休息", "在登录时启动", "主题", "语言", "每日目标"},
+       {"未登录", "登录后可在不同设备间同步你的蜂巢", "账户设置", "偏好设置", "每日采蜜", "编辑资料",
+        "通知设置", "登录 / 注册", "自动开启休息", "在登录时启动", "主题", "语言", "每日目标"},
        "自动",
        "自动",
        "3 滴"},
@@ -189,14 +233,26 @@ TEST_F(ProfilePageTest, SignedOutPageInBothLanguages) {
       EXPECT_EQ(page.dailyGoalValue().get_text(), c.goal);
     }
   }
-  // Signing in is not possible from this page yet, so none of its controls may be there.
-  for (const char* absent : {"Sign In / Sign Up", "登录 / 注册", "Edit Profile", "编辑资料", "Log Out",
-                             "退出登录", "Data sync", "Delete Account", "More", "Feedback", "About Us"}) {
+  ASSERT_NE(page_->signInButton(), nullptr);
+  EXPECT_EQ(page_->signInButton()->get_label(), "登录 / 注册");
+  for (const char* absent : {"Log Out", "退出登录", "Data sync", "数据同步", "Delete Account", "删除账号"}) {
     EXPECT_FALSE(shows(*page_, absent)) << absent;
-    EXPECT_EQ(
-        findDescendant<Gtk::Widget>(*page_, [&](Gtk::Widget& w) { return accessibleName(w) == absent; }),
-        nullptr)
-        << absent;
+  }
+  EXPECT_EQ(page_->syncRow(), nullptr);
+  EXPECT_EQ(page_->logOutButton(), nullptr);
+}
+
+TEST_F(ProfilePageTest, EverySignInEntryOpensTheSignInScreensAndRecordsWhereFrom) {
+  ProfilePage& page = openPage();
+  page.signInButton()->clicked();
+  page.editProfileRow().clicked();
+  page.signInRow()->clicked();
+  EXPECT_EQ(signInOpened_, 3);
+  const auto events = sentEvents();
+  ASSERT_EQ(events.size(), 3u);
+  for (const auto& event : events) {
+    EXPECT_EQ(event["name"], "login_view");
+    EXPECT_EQ(event["params"], (nlohmann::json{{"source", "profile"}}));
   }
 }
 
@@ -451,6 +507,106 @@ TEST(ProfileSettingsSwitchRowTest, TheNewestLoadWinsAndALoadAfterTheRowHasGoneIs
   EXPECT_EQ(pending.size(), 4u) << "a row that has gone no longer listens";
 }
 
+TEST_F(ProfilePageTest, SignedInCardShowsTheNameOrElseTheAddressAndTheAccountControls) {
+  const struct {
+    const char* name;
+    bool showsName;
+  } cases[] = {{"  Worker Bee ", true}, {"   ", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string email = signIn(c.name);
+    ProfilePage& page = openPage();
+    EXPECT_EQ(page.profileTitle().get_text(), c.showsName ? "Worker Bee" : email);
+    EXPECT_FALSE(page.profileHint().get_visible());
+    EXPECT_EQ(page.signInButton(), nullptr);
+    EXPECT_EQ(page.signInRow(), nullptr);
+    ASSERT_NE(page.syncRow(), nullptr);
+    ASSERT_NE(page.logOutButton(), nullptr);
+    for (const char* text : {"Notification Settings", "Data sync", "Log Out"})
+      EXPECT_TRUE(shows(page, text)) << text;
+    for (const char* text : {"Sign In / Sign Up", "Not signed in"}) EXPECT_FALSE(shows(page, text)) << text;
+    ScopedLanguage chinese(AppLanguage::chinese);
+    EXPECT_TRUE(shows(page, "数据同步"));
+    EXPECT_EQ(page.logOutButton()->get_label(), "退出登录");
+  }
+}
+
+TEST_F(ProfilePageTest, SyncSwitchAsksBeforeTurningOnAndNotBeforeTurningOff) {
+  signIn();
+  ProfilePage& page = openPage();
+  ProfileSettingsSwitchRow& row = *page.syncRow();
+  EXPECT_EQ(row.value(), false);
+
+  row.control().set_active(true);
+  answer("Cancel");
+  EXPECT_FALSE(row.control().get_active()) << "the switch flips back";
+  EXPECT_FALSE(account_->preferences.containsKey("data_sync_enabled")) << "and nothing is stored";
+
+  row.control().set_active(true);
+  answer("Turn on");
+  EXPECT_TRUE(row.control().get_active());
+  EXPECT_EQ(account_->preferences.getBool("data_sync_enabled"), true);
+  const auto events = sentEvents();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0]["name"], "sync_enabled");
+
+  row.control().set_active(false);
+  EXPECT_EQ(host_->modalCount(), 0u) << "turning off asks nothing";
+  EXPECT_EQ(account_->preferences.getBool("data_sync_enabled"), false);
+  EXPECT_FALSE(row.control().get_active());
+}
+
+TEST_F(ProfilePageTest, SyncRingShowsOnlyWhileSyncIsOnAndBusy) {
+  signIn();
+  ProfilePage& page = openPage();
+  auto* indicator = findDescendant<ProfileSyncStatusIndicator>(*page.syncRow());
+  ASSERT_NE(indicator, nullptr);
+  const struct {
+    bool enabled;
+    SyncState state;
+    bool busy;
+  } cases[] = {
+      {false, SyncState::connecting, false}, {false, SyncState::syncing, false},
+      {true, SyncState::connecting, true},   {true, SyncState::syncing, true},
+      {true, SyncState::synced, false},      {true, SyncState::error, false},
+      {true, SyncState::off, false},
+  };
+  for (const auto& c : cases) {
+    sync_->setEnabled(c.enabled);
+    sync_->state().set(c.state);
+    EXPECT_EQ(indicator->busy(), c.busy) << c.enabled << " " << static_cast<int>(c.state);
+  }
+}
+
+TEST_F(ProfilePageTest, LogOutAsksFirstAndThenTheDeviceIsAGuestAgain) {
+  signIn("Worker Bee");
+  ProfilePage& page = openPage();
+  page.logOutButton()->clicked();
+  answer("Cancel");
+  EXPECT_TRUE(account_->auth.isSignedIn());
+  EXPECT_EQ(page.profileTitle().get_text(), "Worker Bee");
+
+  page.logOutButton()->clicked();
+  answer("Log Out");
+  EXPECT_TRUE(runUntil([&] { return page.signInButton() != nullptr; })) << "the page is rebuilt signed out";
+  EXPECT_FALSE(account_->auth.isSignedIn());
+  EXPECT_EQ(account_->users.userId(), account_->users.deviceId());
+  EXPECT_EQ(page.profileTitle().get_text(), "Not signed in");
+  EXPECT_EQ(page.logOutButton(), nullptr);
+}
+
+TEST_F(ProfilePageTest, ASessionThatCannotBeKeptIsExplainedOnTheCard) {
+  signIn();
+  account_->auth.noteSessionWarning("The session could not be written to the keyring (no service)");
+  ProfilePage& page = openPage();
+  EXPECT_TRUE(
+      shows(page,
+            "You stay signed in until melliwax quits: the desktop keyring is not available to keep your "
+            "sign-in."));
+  ScopedLanguage chinese(AppLanguage::chinese);
+  EXPECT_TRUE(shows(page, "桌面密钥环不可用，无法保存登录状态：退出 melliwax 后需要重新登录。"));
+}
+
 TEST_F(ProfilePageTest, ANewUserBuildsThePageAfresh) {
   settings_.saveAll({{"auto_break", "1"}});
   ProfilePage& page = openPage();
@@ -531,7 +687,7 @@ TEST_F(ProfilePageTest, SwitchRowsLineUpWithButtonRowsAndTheGoalDialogFitsItsChi
 TEST_F(ProfilePageTest, TheWheelScrollsThePageAndNeverFlipsASwitchOrChooses) {
   settings_.saveAll({{"auto_break", "1"}});
   // Short enough to scroll, tall enough to show the preference rows.
-  ProfilePage& page = openPage(520, 640);
+  ProfilePage& page = openPage(520, 900);
   auto adjustment = page.get_vadjustment();
   ASSERT_GT(adjustment->get_upper() - adjustment->get_page_size(), 40)
       << "the page must be taller than the window";
@@ -546,7 +702,9 @@ TEST_F(ProfilePageTest, TheWheelScrollsThePageAndNeverFlipsASwitchOrChooses) {
     testing::scrollWheel(*over, over->get_allocated_width() / 2.0, over->get_allocated_height() / 2.0,
                          top > 0 ? GDK_SCROLL_UP : GDK_SCROLL_DOWN);
     // The scroll is animated.
-    EXPECT_TRUE(runUntil([&] { return adjustment->get_value() != top; }, 1000)) << "the page scrolled";
+    EXPECT_TRUE(runUntil([&] { return adjustment->get_value() != top; }, 1000))
+        << "the page scrolled from " << top << " of " << adjustment->get_upper() - adjustment->get_page_size()
+        << " over " << G_OBJECT_TYPE_NAME(over->gobj());
     testing::pump(300);
   }
   EXPECT_TRUE(autoBreak.get_active());

@@ -6,6 +6,7 @@
 
 #include <sstream>
 
+#include "account_fixture.h"
 #include "fake_clock.h"
 #include "pages/profile_page.h"
 #include "recording_uploader.h"
@@ -57,9 +58,21 @@ class ProfileScreenshotTest : public ::testing::TestWithParam<Shot> {
   LaunchAtLogin launch_;
   NotificationService notifications_;
   Observable<std::string> userId_{"device-1"};
+  testing::AccountFixture signedOut_{false};
+  SyncService signedOutSync_{signedOut_.preferences, signedOut_.auth, analytics_};
   testing::ScopedLanguage language_{GetParam().language};
-  ProfilePage page_{
-      ProfilePageServices{userId_, settings_, theme_, locale_, daily_, launch_, notifications_, analytics_}};
+  ProfilePage page_{ProfilePageServices{userId_,
+                                        settings_,
+                                        theme_,
+                                        locale_,
+                                        daily_,
+                                        launch_,
+                                        notifications_,
+                                        analytics_,
+                                        signedOut_.users,
+                                        signedOut_.auth,
+                                        signedOutSync_,
+                                        {}}};
   OverlayHost host_{page_, clock_};
   testing::ScreenshotFolder shots_;
 };
@@ -87,6 +100,50 @@ TEST_P(ProfileScreenshotTest, ProfilePageAndItsDialogs) {
   testing::pump(400);
   ASSERT_NE(host_.currentSnackbar(), nullptr);
   write("profile-notifications");
+}
+
+TEST_P(ProfileScreenshotTest, SignedInProfilePageAndTheLogOutDialog) {
+  const Shot shot = GetParam();
+  AppTheme::apply(shot.dark);
+  theme_.setMode(shot.dark ? ThemeMode::dark : ThemeMode::system);
+  locale_.setLocale(shot.language);
+
+  testing::AccountFixture account;
+  const std::string email = account.confirmedAccount();
+  ASSERT_TRUE(
+      account.await<void>([&](auto done) { account.auth.signIn(email, "correct horse 7", done); }).ok());
+  ASSERT_TRUE(
+      account.await<void>([&](auto done) { account.auth.updateDisplayName("Worker Bee", done); }).ok());
+  SyncService sync(account.preferences, account.auth, analytics_);
+  sync.init();
+  sync.setEnabled(true);
+  ProfilePage page(ProfilePageServices{account.users.userIdChanges(),
+                                       settings_,
+                                       theme_,
+                                       locale_,
+                                       daily_,
+                                       launch_,
+                                       notifications_,
+                                       analytics_,
+                                       account.users,
+                                       account.auth,
+                                       sync,
+                                       {}});
+  OverlayHost host(page, clock_);
+  Gtk::Window window;
+  testing::showInWindow(window, host, 720, 1000);
+  testing::pump(150);
+  testing::expectThemeReached(host, shot.dark);
+  shots_.write("profile-page-signed-in", shot, host);
+
+  page.logOutButton()->clicked();
+  ModalLayer* dialog = host.topModal();
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(testing::runUntil([&] { return dialog->get_mapped() && dialog->progress() >= 1.0; }));
+  testing::pump(150);
+  shots_.write("profile-log-out-dialog", shot, host);
+  dialog->dismiss();
+  ASSERT_TRUE(testing::runUntil([&] { return host.modalCount() == 0; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(ThemesAndLanguages, ProfileScreenshotTest, testing::everyThemeAndLanguage(),
