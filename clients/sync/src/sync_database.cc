@@ -88,7 +88,8 @@ std::unique_ptr<SyncDatabase> SyncDatabase::open(const std::filesystem::path& fi
 }
 
 SyncDatabase::SyncDatabase(std::unique_ptr<SqliteConnection> connection, const Schema& schema)
-    : connection_(std::move(connection)),
+    : schema_(schema),
+      connection_(std::move(connection)),
       log_([](const std::string& message) { std::cerr << "[melliwax-sync] " << message << std::endl; }) {
   const std::int64_t nextTransaction = prepareLocalSchema(*connection_, schema);
   for (const auto& table : schema.tables) tableNames_.insert(table.name);

@@ -90,6 +90,8 @@ class SyncDatabase final : public SqlExecutor {
   // The id that scopes this database's write checkpoints; made once with the file.
   std::string clientId();
 
+  const Schema& schema() const { return schema_; }
+
  private:
   SyncDatabase(std::unique_ptr<SqliteConnection> connection, const Schema& schema);
 
@@ -99,6 +101,7 @@ class SyncDatabase final : public SqlExecutor {
   void deliverChanges();
   void transaction(const std::function<void(SqlExecutor&)>& action, bool capturing);
 
+  Schema schema_;
   std::unique_ptr<SqliteConnection> connection_;
   std::unique_ptr<ChangeTracker> changes_;
   std::set<std::string> tableNames_;
