@@ -30,7 +30,8 @@ struct BucketRow {
 BucketRow bucketRow(SqlExecutor& db, const std::string& name) {
   db.execute("INSERT OR IGNORE INTO sync_bucket (name) VALUES (?)", {name});
   const auto row =
-      db.getAll("SELECT id, add_checksum, op_checksum, last_op FROM sync_bucket WHERE name = ?", {name}).front();
+      db.getAll("SELECT id, add_checksum, op_checksum, last_op FROM sync_bucket WHERE name = ?", {name})
+          .front();
   return {integerOf(row.at("id")), checksumOf(row.at("add_checksum")), checksumOf(row.at("op_checksum")),
           integerOf(row.at("last_op"))};
 }
@@ -45,7 +46,8 @@ std::optional<std::string> textField(const Json& op, const char* key) {
 // Removes the stored ops of one row key and returns the sum of their checksums.
 std::uint32_t removeStored(SqlExecutor& db, std::int64_t bucket, const std::string& key) {
   std::uint32_t sum = 0;
-  for (const auto& row : db.getAll("SELECT checksum FROM sync_oplog WHERE bucket = ? AND key = ?", {bucket, key})) {
+  for (const auto& row :
+       db.getAll("SELECT checksum FROM sync_oplog WHERE bucket = ? AND key = ?", {bucket, key})) {
     sum += checksumOf(row.at("checksum"));
   }
   db.execute("DELETE FROM sync_oplog WHERE bucket = ? AND key = ?", {bucket, key});
@@ -153,11 +155,12 @@ void storeOps(SqlExecutor& db, const std::string& bucket, const Json& ops) {
       }
       std::optional<std::string> data = textField(op, "data");
       db.execute(
-          "INSERT INTO sync_oplog (bucket, op_id, key, row_type, row_id, data, checksum) VALUES (?, ?, ?, ?, ?, "
+          "INSERT INTO sync_oplog (bucket, op_id, key, row_type, row_id, data, checksum) VALUES (?, ?, ?, ?, "
+          "?, "
           "?, ?)",
-          {state.id, opId, key ? SqlValue(*key) : SqlValue(nullptr), type ? SqlValue(*type) : SqlValue(nullptr),
-           id ? SqlValue(*id) : SqlValue(nullptr), data ? SqlValue(*data) : SqlValue(nullptr),
-           static_cast<std::int64_t>(checksum)});
+          {state.id, opId, key ? SqlValue(*key) : SqlValue(nullptr),
+           type ? SqlValue(*type) : SqlValue(nullptr), id ? SqlValue(*id) : SqlValue(nullptr),
+           data ? SqlValue(*data) : SqlValue(nullptr), static_cast<std::int64_t>(checksum)});
       state.opChecksum += checksum;
     } else if (kind == "REMOVE") {
       if (key) {
@@ -208,8 +211,9 @@ std::vector<std::string> mismatchedBuckets(SqlExecutor& db, const Checkpoint& ch
   std::vector<std::string> failed;
   for (const auto& [name, expected] : checkpoint.checksums) {
     const auto rows = db.getAll("SELECT add_checksum, op_checksum FROM sync_bucket WHERE name = ?", {name});
-    const std::uint32_t local =
-        rows.empty() ? 0 : checksumOf(rows.front().at("add_checksum")) + checksumOf(rows.front().at("op_checksum"));
+    const std::uint32_t local = rows.empty() ? 0
+                                             : checksumOf(rows.front().at("add_checksum")) +
+                                                   checksumOf(rows.front().at("op_checksum"));
     if (local != expected) failed.push_back(name);
   }
   return failed;
@@ -254,8 +258,9 @@ void apply(SqlExecutor& db, const Schema& schema, std::int64_t nowMs) {
         candidates.emplace_back(std::get<std::string>(row.at("type")), std::get<std::string>(row.at("id")));
       });
   for (const auto& [type, id] : candidates) {
-    const auto winner = db.getAll(
-        "SELECT data FROM sync_oplog WHERE row_type = ? AND row_id = ? ORDER BY op_id DESC LIMIT 1", {type, id});
+    const auto winner =
+        db.getAll("SELECT data FROM sync_oplog WHERE row_type = ? AND row_id = ? ORDER BY op_id DESC LIMIT 1",
+                  {type, id});
     std::optional<std::string> data;
     if (!winner.empty()) {
       const auto& value = winner.front().at("data");
@@ -265,7 +270,8 @@ void apply(SqlExecutor& db, const Schema& schema, std::int64_t nowMs) {
   }
   db.execute("UPDATE sync_bucket SET last_applied_op = last_op");
   db.execute("DELETE FROM sync_updated_row");
-  db.execute("INSERT OR REPLACE INTO sync_kv (key, value) VALUES ('last_synced_at', ?)", {std::to_string(nowMs)});
+  db.execute("INSERT OR REPLACE INTO sync_kv (key, value) VALUES ('last_synced_at', ?)",
+             {std::to_string(nowMs)});
 }
 
 }  // namespace melliwax::sync::bucket_store

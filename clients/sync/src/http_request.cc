@@ -76,9 +76,9 @@ HttpResult performRequest(const HttpRequestSpec& spec, const std::atomic<bool>& 
 
   const CURLcode code = curl_easy_perform(handle);
   if (code != CURLE_OK) {
-    throw TransportError(code == CURLE_ABORTED_BY_CALLBACK ? "the request was cancelled"
-                                                           : std::string("the transfer failed: ") +
-                                                                 curl_easy_strerror(code));
+    throw TransportError(code == CURLE_ABORTED_BY_CALLBACK
+                             ? "the request was cancelled"
+                             : std::string("the transfer failed: ") + curl_easy_strerror(code));
   }
   long status = 0;
   curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);

@@ -47,7 +47,8 @@ Checkpoint parseCheckpoint(const Json& body) {
       if (!bucket.is_object() || !bucket.value("bucket", Json()).is_string()) {
         throw ProtocolError("a checkpoint names a bucket without a name");
       }
-      checkpoint.checksums[bucket["bucket"].get<std::string>()] = parseChecksum(bucket.value("checksum", Json()));
+      checkpoint.checksums[bucket["bucket"].get<std::string>()] =
+          parseChecksum(bucket.value("checksum", Json()));
     }
   }
   return checkpoint;
@@ -80,7 +81,9 @@ class SyncStreamClient::Engine : public std::enable_shared_from_this<Engine> {
   Engine(SyncDatabase& database, PostToMain post, SyncStreamOptions options)
       : database_(database), post_(std::move(post)), options_(std::move(options)), timers_(post_) {
     if (!options_.log) {
-      options_.log = [](const std::string& message) { std::cerr << "[melliwax-sync] " << message << std::endl; };
+      options_.log = [](const std::string& message) {
+        std::cerr << "[melliwax-sync] " << message << std::endl;
+      };
     }
     const auto synced = database_.getAll("SELECT value FROM sync_kv WHERE key = 'last_synced_at'");
     if (!synced.empty()) {
@@ -186,7 +189,8 @@ class SyncStreamClient::Engine : public std::enable_shared_from_this<Engine> {
 
   void credentialsArrived(std::optional<SyncCredentials> credentials, std::exception_ptr error) {
     if (error || !credentials) {
-      const std::string message = error ? "fetching credentials failed: " + errorText(error) : "not signed in";
+      const std::string message =
+          error ? "fetching credentials failed: " + errorText(error) : "not signed in";
       update([&message](SyncStatus& status) { status.downloadError = message; });
       finishFirst(error ? error : std::make_exception_ptr(std::runtime_error(message)));
       retryLater();
@@ -241,7 +245,8 @@ class SyncStreamClient::Engine : public std::enable_shared_from_this<Engine> {
         toMain([line = std::move(line)](Engine& self) { self.onLine(line); });
       });
       try {
-        const HttpResult result = performRequest(spec, *cancel, [&framer](std::string_view bytes) { framer.feed(bytes); });
+        const HttpResult result =
+            performRequest(spec, *cancel, [&framer](std::string_view bytes) { framer.feed(bytes); });
         if (result.status == 200) {
           framer.finish();
           toMain([](Engine& self) { self.onStreamEnded(std::nullopt); });
@@ -367,7 +372,8 @@ class SyncStreamClient::Engine : public std::enable_shared_from_this<Engine> {
       bucket_store::deleteBuckets(db, mismatched);
       if (mismatched.empty()) bucket_store::markValidated(db, checkpoint);
     });
-    if (!mismatched.empty()) throw ProtocolError("checksum mismatch in " + std::to_string(mismatched.size()) + " bucket(s)");
+    if (!mismatched.empty())
+      throw ProtocolError("checksum mismatch in " + std::to_string(mismatched.size()) + " bucket(s)");
     update([](SyncStatus& status) { status.downloading = false; });
     if (!applyIfAllowed()) pending_ = checkpoint;
   }
@@ -452,28 +458,30 @@ class SyncStreamClient::Engine : public std::enable_shared_from_this<Engine> {
     uploadRunning_ = true;
     lastUpload_ = std::chrono::steady_clock::now();
     update([](SyncStatus& status) { status.uploading = true; });
-    connector_->uploadData(database_, [weak = weak_from_this(), session = session_, first](std::exception_ptr error) {
-      auto self = weak.lock();
-      if (!self || self->session_ != session) return;
-      self->uploadRunning_ = false;
-      self->update([](SyncStatus& status) { status.uploading = false; });
-      if (!error && self->firstQueued() == first) {
-        error = std::make_exception_ptr(std::runtime_error("the upload reported success but left the queue as it was"));
-      }
-      if (error) {
-        const std::string message = errorText(error);
-        self->options_.log("uploading local changes failed: " + message);
-        self->update([&message](SyncStatus& status) { status.uploadError = message; });
-        self->uploadScheduled_ = true;
-        self->timers_.after(self->retryDelay(), self->inSession([](Engine& engine) {
-          engine.uploadScheduled_ = false;
-          engine.triggerUpload();
-        }));
-        return;
-      }
-      self->update([](SyncStatus& status) { status.uploadError.reset(); });
-      self->triggerUpload();
-    });
+    connector_->uploadData(
+        database_, [weak = weak_from_this(), session = session_, first](std::exception_ptr error) {
+          auto self = weak.lock();
+          if (!self || self->session_ != session) return;
+          self->uploadRunning_ = false;
+          self->update([](SyncStatus& status) { status.uploading = false; });
+          if (!error && self->firstQueued() == first) {
+            error = std::make_exception_ptr(
+                std::runtime_error("the upload reported success but left the queue as it was"));
+          }
+          if (error) {
+            const std::string message = errorText(error);
+            self->options_.log("uploading local changes failed: " + message);
+            self->update([&message](SyncStatus& status) { status.uploadError = message; });
+            self->uploadScheduled_ = true;
+            self->timers_.after(self->retryDelay(), self->inSession([](Engine& engine) {
+              engine.uploadScheduled_ = false;
+              engine.triggerUpload();
+            }));
+            return;
+          }
+          self->update([](SyncStatus& status) { status.uploadError.reset(); });
+          self->triggerUpload();
+        });
   }
 
   std::int64_t queueSequence() {
@@ -493,8 +501,8 @@ class SyncStreamClient::Engine : public std::enable_shared_from_this<Engine> {
     spec.totalTimeout = std::chrono::seconds(30);
     if (writeCheckpointThread_.joinable()) writeCheckpointThread_.join();
     writeCheckpointCancel_ = std::make_shared<std::atomic<bool>>(false);
-    writeCheckpointThread_ = std::thread([spec = std::move(spec), cancel = writeCheckpointCancel_, post = post_,
-                                          done = inSessionWith(sequence)] {
+    writeCheckpointThread_ = std::thread([spec = std::move(spec), cancel = writeCheckpointCancel_,
+                                          post = post_, done = inSessionWith(sequence)] {
       std::optional<HttpResult> result;
       std::string failure;
       try {
@@ -508,7 +516,7 @@ class SyncStreamClient::Engine : public std::enable_shared_from_this<Engine> {
 
   std::function<void(std::optional<HttpResult>, std::string)> inSessionWith(std::int64_t sequence) {
     return [weak = weak_from_this(), session = session_, sequence](std::optional<HttpResult> result,
-                                                                  std::string failure) {
+                                                                   std::string failure) {
       auto self = weak.lock();
       if (self && self->session_ == session) self->writeCheckpointArrived(sequence, result, failure);
     };
@@ -535,9 +543,9 @@ class SyncStreamClient::Engine : public std::enable_shared_from_this<Engine> {
       update([&problem](SyncStatus& status) { status.uploadError = problem; });
       uploadScheduled_ = true;
       timers_.after(retryDelay(), inSession([](Engine& self) {
-        self.uploadScheduled_ = false;
-        self.triggerUpload();
-      }));
+                      self.uploadScheduled_ = false;
+                      self.triggerUpload();
+                    }));
       return;
     }
     bool adopted = false;
@@ -594,7 +602,8 @@ class SyncStreamClient::Engine : public std::enable_shared_from_this<Engine> {
   std::shared_ptr<std::atomic<bool>> writeCheckpointCancel_;
 
   SyncStatus status_;
-  std::shared_ptr<std::map<int, StatusListener>> listeners_ = std::make_shared<std::map<int, StatusListener>>();
+  std::shared_ptr<std::map<int, StatusListener>> listeners_ =
+      std::make_shared<std::map<int, StatusListener>>();
   int nextListener_ = 1;
 };
 
@@ -603,7 +612,8 @@ SyncStreamClient::SyncStreamClient(SyncDatabase& database, PostToMain postToMain
 
 SyncStreamClient::~SyncStreamClient() { engine_->disconnect(); }
 
-void SyncStreamClient::connect(std::shared_ptr<SyncConnector> connector, std::function<void(std::exception_ptr)> done) {
+void SyncStreamClient::connect(std::shared_ptr<SyncConnector> connector,
+                               std::function<void(std::exception_ptr)> done) {
   engine_->connect(std::move(connector), std::move(done));
 }
 
@@ -615,6 +625,8 @@ bool SyncStreamClient::connected() const { return engine_->status().connected; }
 
 SyncStatus SyncStreamClient::status() const { return engine_->status(); }
 
-ChangeSubscription SyncStreamClient::onStatus(StatusListener listener) { return engine_->onStatus(std::move(listener)); }
+ChangeSubscription SyncStreamClient::onStatus(StatusListener listener) {
+  return engine_->onStatus(std::move(listener));
+}
 
 }  // namespace melliwax::sync
