@@ -118,7 +118,7 @@ class SyncStreamClient::Engine : public std::enable_shared_from_this<Engine> {
     uploadScheduled_ = false;
     writeCheckpointRunning_ = false;
     renewing_ = false;
-    if (firstDone_) std::exchange(firstDone_, nullptr)(nullptr);
+    finishFirst(std::make_exception_ptr(std::runtime_error("disconnected before credentials arrived")));
     update([](SyncStatus& status) {
       status.connected = false;
       status.connecting = false;
