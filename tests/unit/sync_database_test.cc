@@ -207,13 +207,10 @@ TEST_F(UploadQueueTest, InsertUpdateAndDeleteAreQueuedWithTheWrittenValues) {
                                         {"name", std::string("Work")},
                                         {"sessions", std::int64_t{0}}}));
 
-  // An update carries every column of the row, nulls included.
+  // An update carries the columns it changed.
   const auto& patch = queued[1].crud[0];
   EXPECT_EQ(patch.op, UpdateType::patch);
-  ASSERT_TRUE(patch.opData);
-  EXPECT_EQ(patch.opData->size(), melliwaxSchema().tables[0].columns.size());
-  EXPECT_EQ(patch.opData->at("name"), sync::SqlValue(std::string("Study")));
-  EXPECT_EQ(patch.opData->at("accent_color"), sync::SqlValue(nullptr));
+  EXPECT_EQ(patch.opData, (sync::ValueMap{{"name", std::string("Study")}}));
 
   const auto& remove = queued[2].crud[0];
   EXPECT_EQ(remove.op, UpdateType::remove);

@@ -25,7 +25,15 @@ ChangeTracker::ChangeTracker(sqlite3* db, std::set<std::string> tables, std::int
         sqlite3_result_int64(context, self->transactionId());
       },
       nullptr, nullptr, nullptr);
-  if (rc != SQLITE_OK || !registerCrudJsonFunction(db_)) {
+  // Not deterministic: its value changes between statements, so SQLite must not fold it.
+  const int capturingRc = sqlite3_create_function_v2(
+      db_, "sync_capturing", 0, SQLITE_UTF8, this,
+      [](sqlite3_context* context, int, sqlite3_value**) {
+        auto* self = static_cast<ChangeTracker*>(sqlite3_user_data(context));
+        sqlite3_result_int(context, self->capturing_ ? 1 : 0);
+      },
+      nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK || capturingRc != SQLITE_OK || !registerCrudJsonFunction(db_)) {
     throw DatabaseError("cannot register the client's SQL functions", sqlite3_extended_errcode(db_));
   }
 }

@@ -31,17 +31,26 @@ Json jsonOf(sqlite3_value* value) {
 }
 
 void crudJson(sqlite3_context* context, int argc, sqlite3_value** argv) {
-  if (argc < 3 || argc % 2 == 0) {
-    sqlite3_result_error(context, "sync_crud_json: op, table, id and name/value pairs expected", -1);
+  if (argc < 3) {
+    sqlite3_result_error(context, "sync_crud_json: op, table and id expected", -1);
     return;
   }
   const std::string op = textOf(argv[0]);
+  // A PATCH names each column with a flag saying whether it changed; the others name it with
+  // its value only.
+  const int stride = op == "PATCH" ? 3 : 2;
+  if (op != "DELETE" && (argc - 3) % stride != 0) {
+    sqlite3_result_error(context, "sync_crud_json: incomplete column arguments", -1);
+    return;
+  }
   Json entry{{"op", op}, {"type", textOf(argv[1])}, {"id", textOf(argv[2])}};
   if (op != "DELETE") {
     Json data = Json::object();
-    for (int i = 3; i + 1 < argc; i += 2) {
-      if (op == "PUT" && sqlite3_value_type(argv[i + 1]) == SQLITE_NULL) continue;
-      data[textOf(argv[i])] = jsonOf(argv[i + 1]);
+    for (int i = 3; i + stride - 1 < argc; i += stride) {
+      sqlite3_value* value = argv[i + stride - 1];
+      if (op == "PUT" && sqlite3_value_type(value) == SQLITE_NULL) continue;
+      if (op == "PATCH" && sqlite3_value_int(argv[i + 1]) == 0) continue;
+      data[textOf(argv[i])] = jsonOf(value);
     }
     entry["data"] = std::move(data);
   }

@@ -1,5 +1,7 @@
 #include "local_schema.h"
 
+#include <algorithm>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -14,6 +16,9 @@ namespace {
 // Set on every local write: no downloaded checkpoint may be applied until an upload has been
 // acknowledged by a write checkpoint at least this high.
 constexpr const char* kMaxOpId = "9223372036854775807";
+
+// The column that names a row's owner.
+constexpr const char* kOwnerColumn = "user_id";
 
 const char* kBookkeeping = R"sql(
 CREATE TABLE IF NOT EXISTS sync_bucket (
@@ -112,31 +117,61 @@ std::string bookkeepingOfWrite(const std::string& table, const std::string& rowI
          "  DELETE FROM sync_kv WHERE key = 'last_seen_write_checkpoint';\n";
 }
 
-std::string crudCall(const char* op, const Table& table, const char* row) {
-  std::string call =
-      "sync_crud_json('" + std::string(op) + "', " + quoteLiteral(table.name) + ", " + row + ".\"id\"";
-  if (std::string(op) != "DELETE") {
+// The columns a write carries: every column for a PUT (sync_crud_json leaves out the nulls),
+// none for a DELETE, and for a PATCH each column with a flag (`changed`) that says whether it
+// goes into the entry.
+std::string crudCall(const char* op, const Table& table, const char* row,
+                     const std::function<std::string(const std::string& column)>& changed = {}) {
+  const std::string name(op);
+  std::string call = "sync_crud_json('" + name + "', " + quoteLiteral(table.name) + ", " + row + ".\"id\"";
+  if (name != "DELETE") {
     for (const auto& column : table.columns) {
-      call += ", " + quoteLiteral(column.name) + ", " + row + "." + quoteIdentifier(column.name);
+      call += ", " + quoteLiteral(column.name);
+      if (name == "PATCH") call += ", " + changed(column.name);
+      call += ", " + std::string(row) + "." + quoteIdentifier(column.name);
     }
   }
   return call + ")";
 }
 
+std::string columnChanged(const std::string& column) {
+  return "OLD." + quoteIdentifier(column) + " IS NOT NEW." + quoteIdentifier(column);
+}
+
+bool hasColumn(const Table& table, const std::string& name) {
+  return std::any_of(table.columns.begin(), table.columns.end(),
+                     [&name](const Column& column) { return column.name == name; });
+}
+
 std::string triggerScript(const Table& table) {
   const std::string name = quoteIdentifier(table.name);
-  const auto trigger = [&](const std::string& event, const char* op, const char* row,
-                           const std::string& guard) {
-    return "CREATE TRIGGER " + quoteIdentifier("sync_crud_" + event + "_" + table.name) + " AFTER " + event +
-           " ON " + name + " FOR EACH ROW BEGIN\n" + guard +
-           "  INSERT INTO upload_queue (tx_id, data) VALUES (sync_tx_id(), " + crudCall(op, table, row) +
-           ");\n  " + bookkeepingOfWrite(table.name, std::string(row) + ".\"id\"") + "END;\n";
+  // Rows written while downloaded data is applied are the server's already.
+  const auto trigger = [&](const std::string& label, const std::string& event, const char* op,
+                           const char* row, const std::string& when, const std::string& call) {
+    return "CREATE TRIGGER " + quoteIdentifier("sync_crud_" + label + "_" + table.name) + " AFTER " + event +
+           " ON " + name + " FOR EACH ROW WHEN sync_capturing()" + when + " BEGIN\n" +
+           (std::string(op) == "PATCH" ? "  SELECT RAISE(ABORT, 'the id of a row cannot change') WHERE "
+                                         "OLD.\"id\" IS NOT NEW.\"id\";\n"
+                                       : "") +
+           "  INSERT INTO upload_queue (tx_id, data) VALUES (sync_tx_id(), " + call + ");\n  " +
+           bookkeepingOfWrite(table.name, std::string(row) + ".\"id\"") + "END;\n";
   };
-  return trigger("INSERT", "PUT", "NEW", "") +
-         trigger(
-             "UPDATE", "PATCH", "NEW",
-             "  SELECT RAISE(ABORT, 'the id of a row cannot change') WHERE OLD.\"id\" IS NOT NEW.\"id\";\n") +
-         trigger("DELETE", "DELETE", "OLD", "");
+  // An update that changes no column is not worth a request; one that changes some sends
+  // only those.
+  std::string anyChanged = "OLD.\"id\" IS NOT NEW.\"id\"";
+  for (const auto& column : table.columns) anyChanged += " OR " + columnChanged(column.name);
+  std::string script = trigger("INSERT", "INSERT", "PUT", "NEW", "", crudCall("PUT", table, "NEW")) +
+                       trigger("UPDATE", "UPDATE", "PATCH", "NEW", " AND (" + anyChanged + ")",
+                               crudCall("PATCH", table, "NEW", columnChanged)) +
+                       trigger("DELETE", "DELETE", "DELETE", "OLD", "", crudCall("DELETE", table, "OLD"));
+  // Setting the owner of a row to the owner it has is how every row of a table is offered for
+  // upload again (rows written before the account existed): such an update sends the whole row.
+  if (hasColumn(table, kOwnerColumn)) {
+    script += trigger("RESEND", std::string("UPDATE OF ") + quoteIdentifier(kOwnerColumn), "PATCH", "NEW",
+                      " AND NOT (" + anyChanged + ")",
+                      crudCall("PATCH", table, "NEW", [](const std::string&) { return std::string("1"); }));
+  }
+  return script;
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <iostream>
+
 #include "change_tracker.h"
 #include "crud_json.h"
 #include "local_schema.h"
@@ -86,7 +88,9 @@ std::unique_ptr<SyncDatabase> SyncDatabase::open(const std::filesystem::path& fi
 }
 
 SyncDatabase::SyncDatabase(std::unique_ptr<SqliteConnection> connection, const Schema& schema)
-    : connection_(std::move(connection)) {
+    : schema_(schema),
+      connection_(std::move(connection)),
+      log_([](const std::string& message) { std::cerr << "[melliwax-sync] " << message << std::endl; }) {
   const std::int64_t nextTransaction = prepareLocalSchema(*connection_, schema);
   for (const auto& table : schema.tables) tableNames_.insert(table.name);
   changes_ = std::make_unique<ChangeTracker>(connection_->handle(), tableNames_, nextTransaction);
@@ -118,9 +122,18 @@ void SyncDatabase::run(std::string_view sql, const SqlArgs& args, bool insideTra
 }
 
 void SyncDatabase::writeTransaction(const std::function<void(SqlExecutor&)>& action) {
+  transaction(action, true);
+}
+
+void SyncDatabase::applyTransaction(const std::function<void(SqlExecutor&)>& action) {
+  transaction(action, false);
+}
+
+void SyncDatabase::transaction(const std::function<void(SqlExecutor&)>& action, bool capturing) {
   if (inTransaction_) throw DatabaseError("write transactions do not nest");
   connection_->script("BEGIN IMMEDIATE");
   inTransaction_ = true;
+  changes_->setCapturing(capturing);
   TransactionContext context(*this);
   try {
     action(context);
@@ -130,10 +143,12 @@ void SyncDatabase::writeTransaction(const std::function<void(SqlExecutor&)>& act
     context.close();
     connection_->rollbackQuietly();
     inTransaction_ = false;
+    changes_->setCapturing(true);
     changes_->takeCommitted();
     throw;
   }
   inTransaction_ = false;
+  changes_->setCapturing(true);
   deliverChanges();
 }
 
@@ -142,8 +157,20 @@ void SyncDatabase::deliverChanges() {
   if (tables.empty()) return;
   // A listener may subscribe or unsubscribe while it is told.
   const auto listeners = *listeners_;
-  for (const auto& [id, listener] : listeners) listener(tables);
+  for (const auto& [id, listener] : listeners) {
+    // The change is committed: a listener that fails must not make the write look failed to
+    // its writer, nor keep the change from the listeners after it.
+    try {
+      listener(tables);
+    } catch (const std::exception& error) {
+      if (log_) log_(std::string("a change listener failed: ") + error.what());
+    } catch (...) {
+      if (log_) log_("a change listener failed with an unknown error");
+    }
+  }
 }
+
+void SyncDatabase::setLog(std::function<void(const std::string&)> log) { log_ = std::move(log); }
 
 ChangeSubscription SyncDatabase::onChange(ChangeListener listener) {
   const int id = nextListenerId_++;
@@ -169,8 +196,7 @@ std::optional<CrudTransaction> SyncDatabase::nextCrudTransaction() {
 }
 
 void SyncDatabase::disconnectAndClear() {
-  writeTransaction([this](SqlExecutor& context) {
-    // The data tables first: their triggers queue the deletions, and the queue goes next.
+  applyTransaction([this](SqlExecutor& context) {
     for (const auto& table : tableNames_) context.execute("DELETE FROM " + quoteIdentifier(table));
     for (const char* table : kBookkeepingTables) {
       context.execute("DELETE FROM " + std::string(table) +

@@ -22,8 +22,9 @@ struct CrudEntry {
   UpdateType op = UpdateType::put;
   std::string table;
   std::string id;
-  // The written column values (without `id`): every non-null column of an insert, every
-  // column of an update; none for a delete.
+  // The written column values (without `id`): every non-null column of an insert, the
+  // changed columns of an update (every column when a row is offered again by setting its
+  // owner); none for a delete.
   std::optional<ValueMap> opData;
 };
 

@@ -67,9 +67,17 @@ class SyncDatabase final : public SqlExecutor {
   // Transactions do not nest.
   void writeTransaction(const std::function<void(SqlExecutor& context)>& action);
 
-  // After every committed change: the names of the schema's tables that it touched. A
-  // listener's exception reaches the caller whose statement committed the change.
+  // A write transaction for rows that came from the server: its writes are not queued for
+  // upload and do not hold back later downloads. Listeners are told of it like of any other.
+  void applyTransaction(const std::function<void(SqlExecutor& context)>& action);
+
+  // After every committed change: the names of the schema's tables that it touched. The
+  // change is committed whatever a listener does: a listener's exception is logged and goes
+  // no further, and the other listeners are still told.
   ChangeSubscription onChange(ChangeListener listener);
+
+  // Where the client's warnings go (never row values); standard error unless set.
+  void setLog(std::function<void(const std::string& message)> log);
 
   // The oldest queued local transaction, or none when the queue is empty.
   std::optional<CrudTransaction> nextCrudTransaction();
@@ -82,6 +90,8 @@ class SyncDatabase final : public SqlExecutor {
   // The id that scopes this database's write checkpoints; made once with the file.
   std::string clientId();
 
+  const Schema& schema() const { return schema_; }
+
  private:
   SyncDatabase(std::unique_ptr<SqliteConnection> connection, const Schema& schema);
 
@@ -89,7 +99,9 @@ class SyncDatabase final : public SqlExecutor {
 
   void run(std::string_view sql, const SqlArgs& args, bool insideTransaction, const RowVisitor& visit);
   void deliverChanges();
+  void transaction(const std::function<void(SqlExecutor&)>& action, bool capturing);
 
+  Schema schema_;
   std::unique_ptr<SqliteConnection> connection_;
   std::unique_ptr<ChangeTracker> changes_;
   std::set<std::string> tableNames_;
@@ -97,6 +109,7 @@ class SyncDatabase final : public SqlExecutor {
   std::shared_ptr<std::map<int, ChangeListener>> listeners_ =
       std::make_shared<std::map<int, ChangeListener>>();
   int nextListenerId_ = 1;
+  std::function<void(const std::string&)> log_;
 };
 
 }  // namespace melliwax::sync
