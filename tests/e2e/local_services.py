@@ -1,0 +1,87 @@
+"""Services an end-to-end test runs beside the program: the local backend (scripts/devbackend.sh
+with its test routes, a throw-away PostgreSQL of its own) and an unlocked keyring on the test's
+private session bus. Each is stopped when the test process ends."""
+
+import atexit
+import json
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+import urllib.parse
+import urllib.request
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+
+
+class LocalBackend:
+    def __init__(self):
+        self._process = subprocess.Popen(["bash", os.path.join(ROOT, "scripts", "devbackend.sh"), "--port", "0",
+                                          "--test-routes"], stdout=subprocess.PIPE, text=True)
+        atexit.register(self.stop)
+        self.environment = {}
+        values = {}
+        deadline = time.monotonic() + 90
+        while "URL" not in values or "KEY" not in values:
+            line = self._process.stdout.readline()
+            if not line:
+                raise RuntimeError("the local backend did not start")
+            if time.monotonic() > deadline:
+                raise RuntimeError("the local backend took too long to start")
+            name, _, value = line.strip().partition("=")
+            if name in ("URL", "KEY"):
+                values[name] = value
+            if line.startswith("export "):
+                for pair in line[len("export "):].split():
+                    key, _, setting = pair.partition("=")
+                    self.environment[key] = setting
+        self.url = values["URL"]
+        self.key = values["KEY"]
+        self.environment.setdefault("MELLIWAX_BACKEND_URL", self.url)
+        self.environment.setdefault("MELLIWAX_BACKEND_KEY", self.key)
+
+    def last_code(self, email):
+        query = urllib.parse.urlencode({"email": email})
+        with urllib.request.urlopen(f"{self.url}/__test/last-code?{query}", timeout=10) as reply:
+            return json.load(reply).get("code")
+
+    def stop(self):
+        if self._process.poll() is None:
+            self._process.terminate()
+            try:
+                self._process.wait(timeout=30)
+            except subprocess.TimeoutExpired:
+                self._process.kill()
+
+
+def start_keyring():
+    """gnome-keyring-daemon, unlocked, serving secrets on the session bus in the environment."""
+    home = tempfile.mkdtemp(prefix="melliwax-keyring-")
+    run = os.path.join(home, "run")
+    os.makedirs(run, mode=0o700)
+    environment = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, "data"), XDG_RUNTIME_DIR=run)
+    daemon = subprocess.Popen(["gnome-keyring-daemon", "--unlock", "--components=secrets", "--foreground"],
+                              stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                              env=environment)
+    daemon.stdin.write(b"test")
+    daemon.stdin.close()
+
+    def stop():
+        daemon.terminate()
+        daemon.wait()
+        shutil.rmtree(home, ignore_errors=True)
+    atexit.register(stop)
+    deadline = time.monotonic() + 20
+    while not _secret_service_on_bus():
+        if time.monotonic() > deadline or daemon.poll() is not None:
+            raise RuntimeError("gnome-keyring-daemon did not start")
+        time.sleep(0.05)
+    return daemon
+
+
+def _secret_service_on_bus():
+    reply = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                            "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
+                            "string:org.freedesktop.secrets"], capture_output=True, text=True)
+    return "boolean true" in reply.stdout
