@@ -91,7 +91,8 @@ class Stream {
         splitLines_(context.syncFaults.splitLines),
         dropMidData_(context.syncFaults.dropMidData),
         diffFirst_(context.syncFaults.diffFirst),
-        unknownLine_(context.syncFaults.unknownLine) {}
+        unknownLine_(context.syncFaults.unknownLine),
+        interruptCheckpoint_(context.syncFaults.interruptCheckpoint) {}
 
   void run(httplib::DataSink& sink) {
     sink_ = &sink;
@@ -114,7 +115,12 @@ class Stream {
         return;
       }
       if (!sendChanges(first)) return;
-      first = false;
+      // A checkpoint cut short is replaced at once by a full one.
+      first = interrupted_;
+      if (interrupted_) {
+        interrupted_ = false;
+        continue;
+      }
       double warnAt = static_cast<double>(user_.exp) - 20;
       double until =
           std::min({nextKeepalive, warned ? nextKeepalive : warnAt, static_cast<double>(user_.exp)});
@@ -187,6 +193,8 @@ class Stream {
       if (!write({{"checkpoint_diff", checkpoint}})) return false;
     }
     writeCheckpoint_ = writeCheckpoint;
+    // An interrupted checkpoint gets about half of its first data line and no completion.
+    bool interrupting = first && interruptCheckpoint_;
     long long from = after_;
     while (state.exists && from < lastOpId) {
       auto ops = conn->exec(
@@ -195,8 +203,9 @@ class Stream {
               std::to_string(kOpsPerLine),
           {bucket_, std::to_string(from), std::to_string(lastOpId)});
       if (ops.rows() == 0) break;
+      int rows = interrupting ? (ops.rows() + 1) / 2 : ops.rows();
       json data = json::array();
-      for (int row = 0; row < ops.rows(); ++row) {
+      for (int row = 0; row < rows; ++row) {
         json op = {{"op_id", ops.text(row, 0)},
                    {"op", ops.text(row, 1)},
                    {"object_type", ops.text(row, 2)},
@@ -205,8 +214,8 @@ class Stream {
         if (!ops.isNull(row, 4)) op["data"] = ops.text(row, 4);
         data.push_back(std::move(op));
       }
-      std::string next = ops.text(ops.rows() - 1, 0);
-      bool more = ops.rows() == kOpsPerLine;
+      std::string next = ops.text(rows - 1, 0);
+      bool more = ops.rows() == kOpsPerLine || rows < ops.rows();
       json line = {{"bucket", bucket_},
                    {"after", std::to_string(from)},
                    {"next_after", next},
@@ -218,9 +227,17 @@ class Stream {
         return false;
       }
       from = std::stoll(next);
+      if (interrupting) break;
       if (!more) break;
     }
     conn->exec("commit");
+    if (interrupting) {
+      // The ops sent so far stay with the client; the next checkpoint continues after them.
+      interruptCheckpoint_ = false;
+      interrupted_ = true;
+      after_ = from;
+      return true;
+    }
     after_ = lastOpId;
     return write({{"checkpoint_complete", {{"last_op_id", std::to_string(lastOpId)}}}});
   }
@@ -236,6 +253,8 @@ class Stream {
   bool dropMidData_;
   bool diffFirst_;
   bool unknownLine_;
+  bool interruptCheckpoint_;
+  bool interrupted_ = false;
   httplib::DataSink* sink_ = nullptr;
 };
 
@@ -245,10 +264,23 @@ bool isOpId(const json& value) {
   return !text.empty() && text.size() <= 19 && text.find_first_not_of("0123456789") == std::string::npos;
 }
 
+// The answers of a service that cannot take the stream now: a full request queue (no body), no
+// sync rules deployed, a restart.
+void refuse(httplib::Response& res, int status) {
+  if (status == 500) {
+    sendSyncError(res, {500, "PSYNC_S2302", "ServiceError", "No sync rules available"});
+  } else if (status == 503) {
+    sendSyncError(res, {503, "PSYNC_S2003", "ServiceUnavailable", "Service restarting"});
+  } else {
+    res.status = status;
+  }
+}
+
 }  // namespace
 
 void registerSyncRoutes(httplib::Server& server, Context& context) {
   server.Post("/sync/stream", [&context](const httplib::Request& req, httplib::Response& res) {
+    if (int status = context.syncFaults.takeRefusal()) return refuse(res, status);
     auto body = parseJson(req.body);
     const SyncFailure invalid{400, "PSYNC_S2001", "ValidationError", "Validation failed"};
     if (!body || !body->is_object()) return sendSyncError(res, invalid);
