@@ -162,24 +162,21 @@ class Stream {
   // One consistent snapshot: the checkpoint (or diff) line, the new ops, checkpoint_complete.
   bool sendChanges(bool first) {
     auto conn = context_.owner.acquire();
-    conn->exec("begin isolation level repeatable read read only");
-    long long lastOpId = conn->exec("select coalesce(max(op_id), 0) from sync.ops").integer(0, 0);
+    // One statement, so one snapshot: the last op id, the bucket's totals at it and the write
+    // checkpoint. The ops up to that id never change afterwards (the log is only appended to,
+    // and ids follow commit order), so later statements may read them outside this snapshot.
+    auto head = conn->exec(
+        "select (select coalesce(max(op_id), 0) from sync.ops), b.checksum, b.op_count, b.last_op_id, "
+        "(select checkpoint from sync.write_checkpoints where user_id = $2 and client_id = $3) "
+        "from (select 1) one left join sync.buckets b on b.bucket = $1",
+        {bucket_, user_.sub, clientId_});
+    long long lastOpId = head.integer(0, 0);
     BucketState state;
-    auto bucket =
-        conn->exec("select checksum, op_count, last_op_id from sync.buckets where bucket = $1", {bucket_});
-    if (bucket.rows() > 0) state = {true, bucket.integer(0, 0), bucket.integer(0, 1), bucket.integer(0, 2)};
+    if (!head.isNull(0, 1)) state = {true, head.integer(0, 1), head.integer(0, 2), head.integer(0, 3)};
     std::optional<std::string> writeCheckpoint = writeCheckpoint_;
-    if (!context_.syncFaults.holdWriteCheckpoints) {
-      auto found =
-          conn->exec("select checkpoint from sync.write_checkpoints where user_id = $1 and client_id = $2",
-                     {user_.sub, clientId_});
-      if (found.rows() > 0) writeCheckpoint = found.text(0, 0);
-    }
+    if (!context_.syncFaults.holdWriteCheckpoints && !head.isNull(0, 4)) writeCheckpoint = head.text(0, 4);
     bool bucketChanged = state.exists && state.lastOpId > after_;
-    if (!first && !bucketChanged && writeCheckpoint == writeCheckpoint_) {
-      conn->exec("commit");
-      return true;
-    }
+    if (!first && !bucketChanged && writeCheckpoint == writeCheckpoint_) return true;
     json checkpoint = {{"last_op_id", std::to_string(lastOpId)}};
     if (writeCheckpoint) checkpoint["write_checkpoint"] = *writeCheckpoint;
     json buckets = json::array();
@@ -230,7 +227,6 @@ class Stream {
       if (interrupting) break;
       if (!more) break;
     }
-    conn->exec("commit");
     if (interrupting) {
       // The ops sent so far stay with the client; the next checkpoint continues after them.
       interruptCheckpoint_ = false;

@@ -50,6 +50,7 @@ void follow(StreamReader& stream, const std::string& bucket, long long last, Rec
   bool done = false;
   while (!done && std::chrono::steady_clock::now() < deadline) {
     auto line = stream.next(std::chrono::seconds(5));
+    if (!line && stream.ended()) break;
     if (!line) continue;
     if (line->contains("checkpoint") || line->contains("checkpoint_diff")) {
       bool full = line->contains("checkpoint");
