@@ -106,9 +106,12 @@ void registerTestRoutes(httplib::Server& server, Context& context) {
   // on, counting from zero; keys left out keep the defaults.
   server.Post("/__test/rate-limits", [&context](const httplib::Request& req, httplib::Response& res) {
     auto body = parseJson(req.body);
+    if (!body || !body->is_object()) {
+      sendJson(res, 400, {{"message", "expected a JSON object"}});
+      return;
+    }
     RateLimitSettings limits;
     try {
-      if (!body || !body->is_object()) body = json::array();
       limits.requests = body->value("requests", limits.requests);
       limits.requestWindowSeconds = body->value("request_window_seconds", limits.requestWindowSeconds);
       limits.emails = body->value("emails", limits.emails);

@@ -159,7 +159,7 @@ class Stream {
     return {{"bucket", bucket_}, {"checksum", toSigned(checksum)}, {"count", state.count}, {"priority", 3}};
   }
 
-  // One consistent snapshot: the checkpoint (or diff) line, the new ops, checkpoint_complete.
+  // One consistent checkpoint: the checkpoint (or diff) line, the new ops, checkpoint_complete.
   bool sendChanges(bool first) {
     auto conn = context_.owner.acquire();
     // One statement, so one snapshot: the last op id, the bucket's totals at it and the write
