@@ -182,22 +182,24 @@ std::string recordsetSource(const TableInfo& table, const std::string& list, con
          std::to_string(values.size()) + "::json)";
 }
 
-// One parameter per row; a key the row leaves out is written as DEFAULT, which only a VALUES
-// list can say.
-std::string valuesWithDefaults(const TableInfo& table, const std::vector<std::string>& columns,
-                               const json& rows, std::vector<Param>& values) {
-  std::string list;
-  for (const auto& row : rows) {
-    values.emplace_back(row.dump());
-    std::string record = "(json_populate_record(null::" + qualified(table) + ", $" +
-                         std::to_string(values.size()) + "::json)).";
-    std::string cells;
-    for (const auto& column : columns) {
-      cells += (cells.empty() ? "" : ", ") + (row.contains(column) ? record + quoteIdent(column) : "default");
-    }
-    list += (list.empty() ? "values (" : ", (") + cells + ")";
+// Each cell taken from its row, or the column's default expression (from the catalog) where
+// the row leaves the key out. The rows travel as one parameter, the key names as one each.
+std::string rowsWithDefaults(const TableInfo& table, const std::vector<std::string>& columns,
+                             const json& rows, std::vector<Param>& values) {
+  values.emplace_back(rows.dump());
+  std::string source =
+      " from jsonb_array_elements($" + std::to_string(values.size()) +
+      "::jsonb) with ordinality as r(j, n), jsonb_populate_record(null::" + qualified(table) +
+      ", r.j) as p order by r.n";
+  std::string cells;
+  for (const auto& column : columns) {
+    values.emplace_back(column);
+    auto found = table.defaults.find(column);
+    cells += (cells.empty() ? "" : ", ") + std::string("case when r.j ? $") + std::to_string(values.size()) +
+             " then p." + quoteIdent(column) + " else " +
+             (found == table.defaults.end() ? "null" : found->second) + " end";
   }
-  return list;
+  return "select " + cells + source;
 }
 
 }  // namespace
@@ -267,7 +269,7 @@ RestResult insertRows(PgConnection& conn, const TableInfo& table, const httplib:
   for (const auto& column : columns) list += (list.empty() ? "" : ", ") + quoteIdent(column);
   std::vector<Param> values;
   std::string sql = "insert into " + qualified(table) + " as t (" + list + ") " +
-                    (preferences.missingDefault ? valuesWithDefaults(table, columns, rows, values)
+                    (preferences.missingDefault ? rowsWithDefaults(table, columns, rows, values)
                                                 : recordsetSource(table, list, rows, values));
   bool upsert = preferences.mergeDuplicates || preferences.ignoreDuplicates;
   if (upsert) {

@@ -252,6 +252,13 @@ TEST(RestRoutes, MissingDefaultFillsLeftOutKeysWithTheColumnDefault) {
                           device + "'"),
             "a={} b={\"k\": 1}");
 
+  // However many rows a body holds, they travel as one parameter (PostgreSQL takes at most 65,535).
+  json many = json::array();
+  for (int i = 0; i < 70000; ++i) many.push_back({{"name", "n"}});
+  auto tooMany = backend().post(path, many.dump(), "", {{"Prefer", "missing=default"}});
+  EXPECT_EQ(tooMany.status, 400);
+  EXPECT_EQ(tooMany.parsed()["code"], "23502");
+
   // An upsert that leaves a key out resets it to the default only when asked to.
   Account ana = newAccount();
   std::string id = newId();
