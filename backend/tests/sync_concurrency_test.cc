@@ -152,9 +152,11 @@ TEST(SyncConcurrency, EveryStreamGetsEveryOpOnceUnderConcurrentWriters) {
 
   for (auto& thread : threads) thread.join();
   ASSERT_EQ(failures.load(), 0);
-  long long last = std::stoll(backend().sql("select max(op_id) from sync.ops"));
+  // Bo's last ops may come after Ana's, and only a change to Ana's bucket sends her streams a
+  // checkpoint, so they are followed up to her last op.
   auto log = opLog(ana);
   ASSERT_EQ(log.size(), static_cast<size_t>(writers * rounds * 6));
+  long long last = log.back();
 
   for (size_t i = 0; i < streams.size(); ++i) {
     Received received;
