@@ -1,7 +1,9 @@
 -- The sync stream's op log on the local cluster (a hosted sync service replicates instead).
 -- Every committed insert, update and delete of a synced table becomes an op in the owner's
 -- bucket. Writers take one transaction lock before drawing op ids, so ids are handed out in
--- commit order: a reader that has seen op n has seen every op below n.
+-- commit order: a reader that has seen op n has seen every op below n. The triggers are
+-- deferred to commit, so the lock is held only while the transaction commits, never while its
+-- client is still between statements: writers then queue for microseconds, not for a round trip.
 
 create schema sync;
 
@@ -33,17 +35,23 @@ create table sync.write_checkpoints (
   primary key (user_id, client_id)
 );
 
+-- Stable like to_jsonb, so that it is inlined where it is called.
 create function sync.bucket_of(owner text) returns text
-language sql immutable
+language sql stable
 as $$ select 'user_data[' || to_jsonb(owner)::text || ']' $$;
 
--- First four bytes of SHA-256 read as a little-endian unsigned 32-bit integer.
+-- First four bytes of SHA-256 read as a little-endian unsigned 32-bit integer. In PL/pgSQL,
+-- whose expression plans are kept per session: a SQL function with a FROM clause cannot be
+-- inlined and would be planned again for every op.
 create function sync.checksum_of(message text) returns bigint
-language sql immutable
+language plpgsql immutable
 as $$
-  select get_byte(h, 0)::bigint + get_byte(h, 1)::bigint * 256 + get_byte(h, 2)::bigint * 65536
-         + get_byte(h, 3)::bigint * 16777216
-  from (select sha256(convert_to(message, 'UTF8')) as h) digest
+declare
+  h bytea := sha256(convert_to(message, 'UTF8'));
+begin
+  return get_byte(h, 0)::bigint + get_byte(h, 1)::bigint * 256 + get_byte(h, 2)::bigint * 65536
+         + get_byte(h, 3)::bigint * 16777216;
+end
 $$;
 
 create function sync.append_op(owner text, kind text, object_type text, object_id text, data text)
@@ -90,9 +98,9 @@ begin
 end
 $$;
 
-create trigger sync_ops after insert or update or delete on public.gardens
-  for each row execute function sync.record_change();
-create trigger sync_ops after insert or update or delete on public.flowers
-  for each row execute function sync.record_change();
-create trigger sync_ops after insert or update or delete on public.focus_sessions
-  for each row execute function sync.record_change();
+create constraint trigger sync_ops after insert or update or delete on public.gardens
+  deferrable initially deferred for each row execute function sync.record_change();
+create constraint trigger sync_ops after insert or update or delete on public.flowers
+  deferrable initially deferred for each row execute function sync.record_change();
+create constraint trigger sync_ops after insert or update or delete on public.focus_sessions
+  deferrable initially deferred for each row execute function sync.record_change();

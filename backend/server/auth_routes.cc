@@ -137,6 +137,9 @@ class AuthService {
             "For security purposes, you can only request this after " + std::to_string(left) + " seconds."};
       }
     }
+    if (!context_.limits.allowEmail(context_.clock.now())) {
+      throw AuthFailure{429, "over_email_send_rate_limit", "email rate limit exceeded"};
+    }
     std::string code = randomDigits(context_.settings.otpLength);
     if (confirmation) {
       conn.exec(
@@ -247,10 +250,21 @@ void handle(Context& context, const httplib::Request& req, httplib::Response& re
     function(*conn);
     conn->exec("commit");
   } catch (const AuthFailure& failure) {
-    sendAuthError(req, res, failure.status, failure.code, failure.message, failure.extra);
+    sendAuthError(req, res, failure.status, failure.code, failure.message, failure.extra,
+                  context.authErrorShape);
   } catch (const PgError& error) {
-    sendAuthError(req, res, 500, "unexpected_failure", "Database error: " + error.sqlstate);
+    sendAuthError(req, res, 500, "unexpected_failure", "Database error: " + error.sqlstate, json::object(),
+                  context.authErrorShape);
   }
+}
+
+// The per-address request limit of the routes that have one; true when it answered 429.
+bool overRequestLimit(Context& context, const httplib::Request& req, httplib::Response& res,
+                      const char* route) {
+  if (context.limits.allowRequest(route, req.remote_addr, context.clock.now())) return false;
+  sendAuthError(req, res, 429, "over_request_rate_limit", "Request rate limit reached", json::object(),
+                context.authErrorShape);
+  return true;
 }
 
 }  // namespace
@@ -259,6 +273,7 @@ void registerAuthRoutes(httplib::Server& server, Context& context) {
   auto service = std::make_shared<AuthService>(context);
 
   server.Post("/auth/v1/token", [&context, service](const httplib::Request& req, httplib::Response& res) {
+    if (overRequestLimit(context, req, res, "token")) return;
     std::string grant = req.get_param_value("grant_type");
     if (grant == "refresh_token") {
       auto body = parseJson(req.body);
@@ -324,6 +339,7 @@ void registerAuthRoutes(httplib::Server& server, Context& context) {
   });
 
   server.Post("/auth/v1/otp", [&context, service](const httplib::Request& req, httplib::Response& res) {
+    if (overRequestLimit(context, req, res, "otp")) return;
     handle(context, req, res, [&](PgConnection& conn) {
       json body = bodyObject(req);
       std::string email = normaliseEmail(body.value("email", json()));
@@ -348,6 +364,7 @@ void registerAuthRoutes(httplib::Server& server, Context& context) {
   });
 
   server.Post("/auth/v1/recover", [&context, service](const httplib::Request& req, httplib::Response& res) {
+    if (overRequestLimit(context, req, res, "recover")) return;
     handle(context, req, res, [&](PgConnection& conn) {
       json body = bodyObject(req);
       std::string email = normaliseEmail(body.value("email", json()));
@@ -359,6 +376,7 @@ void registerAuthRoutes(httplib::Server& server, Context& context) {
   });
 
   server.Post("/auth/v1/verify", [&context, service](const httplib::Request& req, httplib::Response& res) {
+    if (overRequestLimit(context, req, res, "verify")) return;
     handle(context, req, res, [&](PgConnection& conn) {
       json body = bodyObject(req);
       std::string type = stringField(body, "type");
@@ -403,6 +421,7 @@ void registerAuthRoutes(httplib::Server& server, Context& context) {
   });
 
   server.Get("/auth/v1/user", [&context, service](const httplib::Request& req, httplib::Response& res) {
+    if (overRequestLimit(context, req, res, "user")) return;
     handle(context, req, res, [&](PgConnection& conn) {
       auto caller = service->authenticate(conn, req);
       sendJson(res, 200, service->userJson(conn, caller.userId));
@@ -410,6 +429,7 @@ void registerAuthRoutes(httplib::Server& server, Context& context) {
   });
 
   server.Put("/auth/v1/user", [&context, service](const httplib::Request& req, httplib::Response& res) {
+    if (overRequestLimit(context, req, res, "user")) return;
     handle(context, req, res, [&](PgConnection& conn) {
       auto caller = service->authenticate(conn, req);
       json body = bodyObject(req);

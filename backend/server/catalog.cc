@@ -32,8 +32,10 @@ void Catalog::load(PgConnection& conn) {
   tables_.clear();
   functions_.clear();
   auto columns = conn.exec(
-      "select c.relname, a.attname from pg_class c join pg_namespace n on n.oid = c.relnamespace "
+      "select c.relname, a.attname, pg_get_expr(d.adbin, d.adrelid) "
+      "from pg_class c join pg_namespace n on n.oid = c.relnamespace "
       "join pg_attribute a on a.attrelid = c.oid "
+      "left join pg_attrdef d on d.adrelid = c.oid and d.adnum = a.attnum and a.attgenerated = '' "
       "where n.nspname = 'public' and c.relkind in ('r', 'v', 'p') and a.attnum > 0 and not a.attisdropped "
       "order by c.relname, a.attnum");
   for (int row = 0; row < columns.rows(); ++row) {
@@ -41,6 +43,7 @@ void Catalog::load(PgConnection& conn) {
     table.name = columns.text(row, 0);
     table.columns.push_back(columns.text(row, 1));
     table.columnSet.insert(columns.text(row, 1));
+    if (!columns.isNull(row, 2)) table.defaults[columns.text(row, 1)] = columns.text(row, 2);
   }
   auto keys = conn.exec(
       "select c.relname, x.contype, array_agg(a.attname order by a.attnum) from pg_constraint x "

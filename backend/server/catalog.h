@@ -17,6 +17,7 @@ struct TableInfo {
   std::set<std::string> columnSet;
   std::vector<std::string> primaryKey;
   std::vector<std::set<std::string>> uniqueKeys;  // the primary key included
+  std::map<std::string, std::string> defaults;    // column → its DEFAULT expression, as the catalog has it
   bool hasColumn(const std::string& column) const { return columnSet.count(column) > 0; }
 };
 

@@ -4,7 +4,9 @@
 
 #include "catalog.h"
 #include "change_hub.h"
+#include "http_util.h"
 #include "pg.h"
+#include "rate_limits.h"
 
 #include <atomic>
 #include <chrono>
@@ -74,7 +76,8 @@ class FaultQueue {
   std::deque<Fault> faults_;
 };
 
-// Stream-level faults of the sync routes. The last four are taken by streams when they open.
+// Stream-level faults of the sync routes. The framing faults and the interrupted checkpoint
+// are taken by streams when they open.
 struct SyncFaults {
   std::atomic<bool> wrongChecksum{false};
   std::atomic<bool> holdWriteCheckpoints{false};
@@ -82,6 +85,30 @@ struct SyncFaults {
   std::atomic<bool> unknownLine{false};  // a line of an unknown type before the first checkpoint
   std::atomic<bool> diffFirst{false};    // a checkpoint_diff as the first line, then the end
   std::atomic<bool> dropMidData{false};  // the end after the first data line, before completion
+  // The first checkpoint gets part of its data, then a new full checkpoint replaces it.
+  std::atomic<bool> interruptCheckpoint{false};
+  // The next refuseCount stream requests are answered with this status (429, 500 or 503).
+  std::atomic<int> refuseStatus{0};
+  std::atomic<int> refuseCount{0};
+
+  // The status to refuse this stream request with, or 0.
+  int takeRefusal() {
+    int left = refuseCount.load();
+    while (left > 0 && !refuseCount.compare_exchange_weak(left, left - 1)) {
+    }
+    return left > 0 ? refuseStatus.load() : 0;
+  }
+  void clear() {
+    wrongChecksum = false;
+    holdWriteCheckpoints = false;
+    splitLines = false;
+    unknownLine = false;
+    diffFirst = false;
+    dropMidData = false;
+    interruptCheckpoint = false;
+    refuseStatus = 0;
+    refuseCount = 0;
+  }
 };
 
 struct Context {
@@ -93,6 +120,8 @@ struct Context {
   Mailbox mailbox;
   FaultQueue faults;
   SyncFaults syncFaults;
+  RateLimits limits;
+  std::atomic<AuthErrorShape> authErrorShape{AuthErrorShape::kByVersion};
   ChangeHub hub;
 
   Context(Settings s, const std::string& ownerConninfo, const std::string& restConninfo)

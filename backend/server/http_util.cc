@@ -9,7 +9,15 @@ void sendJson(httplib::Response& res, int status, const json& body) {
 }
 
 void sendAuthError(const httplib::Request& req, httplib::Response& res, int status, const std::string& code,
-                   const std::string& message, const json& extra) {
+                   const std::string& message, const json& extra, AuthErrorShape shape) {
+  if (shape == AuthErrorShape::kOAuth) {
+    sendJson(res, status, {{"error", code}, {"error_description", message}});
+    return;
+  }
+  if (shape == AuthErrorShape::kGateway) {
+    sendJson(res, status, {{"message", message}, {"hint", "Answered by the API gateway."}});
+    return;
+  }
   json body = extra;
   std::string version = req.get_header_value("X-Supabase-Api-Version");
   bool dated = version.size() == 10 && version[4] == '-' && version[7] == '-' && version >= "2024-01-01";

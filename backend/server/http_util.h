@@ -14,10 +14,16 @@ using nlohmann::json;
 
 void sendJson(httplib::Response& res, int status, const json& body);
 
-// Account error: the 2024-01-01 shape when the request names that API version (echoed back),
-// otherwise the legacy shape; both carry x-sb-error-code.
+// Which shape account errors take. Clients also meet the OAuth shape of the token endpoint and
+// the gateway's shape in front of it; tests force those on every account error.
+enum class AuthErrorShape { kByVersion, kOAuth, kGateway };
+
+// Account error: by default the 2024-01-01 shape when the request names that API version (echoed
+// back), otherwise the legacy shape; both carry x-sb-error-code. A forced OAuth shape is
+// {"error", "error_description"}, the gateway's {"message", "hint"}; neither has the header.
 void sendAuthError(const httplib::Request& req, httplib::Response& res, int status, const std::string& code,
-                   const std::string& message, const json& extra = json::object());
+                   const std::string& message, const json& extra = json::object(),
+                   AuthErrorShape shape = AuthErrorShape::kByVersion);
 
 // REST error: code, message, details, hint (null when absent).
 void sendRestError(httplib::Response& res, int status, const std::string& code, const std::string& message,

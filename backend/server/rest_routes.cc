@@ -77,8 +77,9 @@ void handle(Context& context, const httplib::Request& req, httplib::Response& re
     anonymous = identity.role == "anon";
     auto conn = context.rest.acquire();
     conn->exec("begin");
-    conn->exec(identity.role == "authenticated" ? "set local role authenticated" : "set local role anon");
-    conn->exec("select set_config('request.jwt.claims', $1, true)", {identity.claims});
+    // The role is one of the two names above, never the request's text.
+    conn->exec("select set_config('role', $1, true), set_config('request.jwt.claims', $2, true)",
+               {identity.role, identity.claims});
     RestResult result = function(*conn);
     conn->exec("commit");
     reply(res, result);

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <set>
 #include <sstream>
 
@@ -42,6 +43,41 @@ const std::string& requireBodyColumn(const TableInfo& table, const std::string& 
 
 std::string qualified(const TableInfo& table) { return "public." + quoteIdent(table.name); }
 
+// The items of an `in.(a,"b,c")` list. Double quotes hold commas and parentheses, with
+// backslash escapes inside them.
+std::vector<std::string> inList(const std::string& column, const std::string& text) {
+  auto refuse = [&] {
+    return RequestError(400, "PGRST100", "failed to parse filter (in." + text + ")",
+                        "unexpected list in the filter of column " + column);
+  };
+  if (text.size() < 2 || text.front() != '(' || text.back() != ')') throw refuse();
+  std::vector<std::string> items;
+  std::string body = text.substr(1, text.size() - 2);
+  if (body.empty()) return items;
+  size_t at = 0;
+  while (true) {
+    std::string item;
+    if (at < body.size() && body[at] == '"') {
+      for (++at; at < body.size() && body[at] != '"'; ++at) {
+        if (body[at] == '\\' && at + 1 < body.size()) ++at;
+        item += body[at];
+      }
+      if (at >= body.size()) throw refuse();
+      ++at;
+      if (at < body.size() && body[at] != ',') throw refuse();
+    } else {
+      size_t end = body.find(',', at);
+      item = body.substr(at, end == std::string::npos ? std::string::npos : end - at);
+      if (item.find_first_of("()\"") != std::string::npos) throw refuse();
+      at = end == std::string::npos ? body.size() : end;
+    }
+    items.push_back(item);
+    if (at >= body.size()) break;
+    ++at;  // the comma
+  }
+  return items;
+}
+
 // WHERE conditions from the filter parameters; values are appended to `values`.
 // Columns are written as alias.column so that a joined source record cannot shadow them.
 std::string whereClause(const TableInfo& table, const httplib::Params& params, std::vector<Param>& values,
@@ -61,6 +97,18 @@ std::string whereClause(const TableInfo& table, const httplib::Params& params, s
     if (auto found = comparisons.find(op); found != comparisons.end() && dot != std::string::npos) {
       values.emplace_back(value);
       condition = alias + quoteIdent(column) + " " + found->second + " $" + std::to_string(values.size());
+    } else if ((op == "like" || op == "ilike") && dot != std::string::npos) {
+      // `*` stands for `%`, which a URL would have to encode.
+      std::replace(value.begin(), value.end(), '*', '%');
+      values.emplace_back(value);
+      condition = alias + quoteIdent(column) + " " + op + " $" + std::to_string(values.size());
+    } else if (op == "in" && dot != std::string::npos) {
+      std::string placeholders;
+      for (const auto& item : inList(column, value)) {
+        values.emplace_back(item);
+        placeholders += (placeholders.empty() ? "$" : ", $") + std::to_string(values.size());
+      }
+      condition = placeholders.empty() ? "false" : alias + quoteIdent(column) + " in (" + placeholders + ")";
     } else if (auto literal = isValues.find(value); op == "is" && literal != isValues.end()) {
       condition = alias + quoteIdent(column) + " is " + literal->second;
     } else {
@@ -126,6 +174,34 @@ json parseBody(const std::string& body) {
   return parsed;
 }
 
+// All rows as one parameter; a key a row leaves out becomes null.
+std::string recordsetSource(const TableInfo& table, const std::string& list, const json& rows,
+                            std::vector<Param>& values) {
+  values.emplace_back(rows.dump());
+  return "select " + list + " from json_populate_recordset(null::" + qualified(table) + ", $" +
+         std::to_string(values.size()) + "::json)";
+}
+
+// Each cell taken from its row, or the column's default expression (from the catalog) where
+// the row leaves the key out. The rows travel as one parameter, the key names as one each.
+std::string rowsWithDefaults(const TableInfo& table, const std::vector<std::string>& columns,
+                             const json& rows, std::vector<Param>& values) {
+  values.emplace_back(rows.dump());
+  std::string source =
+      " from jsonb_array_elements($" + std::to_string(values.size()) +
+      "::jsonb) with ordinality as r(j, n), jsonb_populate_record(null::" + qualified(table) +
+      ", r.j) as p order by r.n";
+  std::string cells;
+  for (const auto& column : columns) {
+    values.emplace_back(column);
+    auto found = table.defaults.find(column);
+    cells += (cells.empty() ? "" : ", ") + std::string("case when r.j ? $") + std::to_string(values.size()) +
+             " then p." + quoteIdent(column) + " else " +
+             (found == table.defaults.end() ? "null" : found->second) + " end";
+  }
+  return "select " + cells + source;
+}
+
 }  // namespace
 
 Preferences preferencesOf(const httplib::Request& req) {
@@ -139,6 +215,8 @@ Preferences preferencesOf(const httplib::Request& req) {
       if (item == "return=minimal") preferences.representation = false;
       if (item == "resolution=merge-duplicates") preferences.mergeDuplicates = true;
       if (item == "resolution=ignore-duplicates") preferences.ignoreDuplicates = true;
+      if (item == "missing=default") preferences.missingDefault = true;
+      if (item == "missing=null") preferences.missingDefault = false;
     }
   }
   return preferences;
@@ -189,8 +267,10 @@ RestResult insertRows(PgConnection& conn, const TableInfo& table, const httplib:
 
   std::string list;
   for (const auto& column : columns) list += (list.empty() ? "" : ", ") + quoteIdent(column);
-  std::string sql = "insert into " + qualified(table) + " as t (" + list + ") select " + list +
-                    " from json_populate_recordset(null::" + qualified(table) + ", $1::json)";
+  std::vector<Param> values;
+  std::string sql = "insert into " + qualified(table) + " as t (" + list + ") " +
+                    (preferences.missingDefault ? rowsWithDefaults(table, columns, rows, values)
+                                                : recordsetSource(table, list, rows, values));
   bool upsert = preferences.mergeDuplicates || preferences.ignoreDuplicates;
   if (upsert) {
     std::vector<std::string> target = table.primaryKey;
@@ -218,7 +298,6 @@ RestResult insertRows(PgConnection& conn, const TableInfo& table, const httplib:
       sql += " on conflict (" + targetList + ") do update set " + assignments;
     }
   }
-  std::vector<Param> values = {rows.dump()};
   if (!upsert && !preferences.representation) {
     conn.exec(sql, values);
     return {201, std::nullopt};

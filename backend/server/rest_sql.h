@@ -31,6 +31,7 @@ struct Preferences {
   bool representation = false;
   bool mergeDuplicates = false;
   bool ignoreDuplicates = false;
+  bool missingDefault = false;  // keys a row leaves out take the column default, not null
 };
 
 Preferences preferencesOf(const httplib::Request& req);

@@ -1,6 +1,7 @@
 #include "side_routes.h"
 
 #include "http_util.h"
+#include "jwt.h"
 
 namespace devbackend {
 
@@ -75,11 +76,17 @@ void registerTestRoutes(httplib::Server& server, Context& context) {
   });
 
   // {"wrong_checksum", "hold_write_checkpoints", "split_lines", "unknown_line", "diff_first",
-  //  "drop_mid_data"}: booleans
+  //  "drop_mid_data", "interrupt_checkpoint"}: booleans; "refuse_status": 429, 500 or 503 for the
+  //  next "refuse_count" (default 1) stream requests
   server.Post("/__test/sync-faults", [&context](const httplib::Request& req, httplib::Response& res) {
     auto body = parseJson(req.body);
     if (!body || !body->is_object()) {
       sendJson(res, 400, {{"message", "expected a JSON object"}});
+      return;
+    }
+    int refuseStatus = body->value("refuse_status", 0);
+    if (refuseStatus != 0 && refuseStatus != 429 && refuseStatus != 500 && refuseStatus != 503) {
+      sendJson(res, 400, {{"message", "refuse_status must be 429, 500 or 503"}});
       return;
     }
     context.syncFaults.wrongChecksum = body->value("wrong_checksum", false);
@@ -88,18 +95,67 @@ void registerTestRoutes(httplib::Server& server, Context& context) {
     context.syncFaults.unknownLine = body->value("unknown_line", false);
     context.syncFaults.diffFirst = body->value("diff_first", false);
     context.syncFaults.dropMidData = body->value("drop_mid_data", false);
+    context.syncFaults.interruptCheckpoint = body->value("interrupt_checkpoint", false);
+    context.syncFaults.refuseStatus = refuseStatus;
+    context.syncFaults.refuseCount = refuseStatus == 0 ? 0 : body->value("refuse_count", 1);
     context.hub.pokeAll();
     sendJson(res, 200, json::object());
   });
 
+  // {"requests", "request_window_seconds", "emails", "email_window_seconds"}: the limits from now
+  // on, counting from zero; keys left out keep the defaults.
+  server.Post("/__test/rate-limits", [&context](const httplib::Request& req, httplib::Response& res) {
+    auto body = parseJson(req.body);
+    if (!body || !body->is_object()) {
+      sendJson(res, 400, {{"message", "expected a JSON object"}});
+      return;
+    }
+    RateLimitSettings limits;
+    try {
+      limits.requests = body->value("requests", limits.requests);
+      limits.requestWindowSeconds = body->value("request_window_seconds", limits.requestWindowSeconds);
+      limits.emails = body->value("emails", limits.emails);
+      limits.emailWindowSeconds = body->value("email_window_seconds", limits.emailWindowSeconds);
+    } catch (const json::exception&) {
+      sendJson(res, 400, {{"message", "expected a JSON object of numbers"}});
+      return;
+    }
+    context.limits.configure(limits);
+    sendJson(res, 200, json::object());
+  });
+
+  // {"shape": "version" | "oauth" | "gateway"}: the shape of every account error from now on.
+  server.Post("/__test/auth-error-shape", [&context](const httplib::Request& req, httplib::Response& res) {
+    static const std::map<std::string, AuthErrorShape> shapes = {{"version", AuthErrorShape::kByVersion},
+                                                                 {"oauth", AuthErrorShape::kOAuth},
+                                                                 {"gateway", AuthErrorShape::kGateway}};
+    auto body = parseJson(req.body);
+    auto found = body && body->is_object() && (*body)["shape"].is_string()
+                     ? shapes.find((*body)["shape"].get<std::string>())
+                     : shapes.end();
+    if (found == shapes.end()) {
+      sendJson(res, 400, {{"message", "expected {\"shape\": \"version\", \"oauth\" or \"gateway\"}"}});
+      return;
+    }
+    context.authErrorShape = found->second;
+    sendJson(res, 200, json::object());
+  });
+
+  // {"claims": {...}}: a token signed with the server's secret, for tests of the claim checks.
+  server.Post("/__test/sign", [&context](const httplib::Request& req, httplib::Response& res) {
+    auto body = parseJson(req.body);
+    if (!body || !body->is_object() || !(*body)["claims"].is_object()) {
+      sendJson(res, 400, {{"message", "expected {\"claims\": {...}}"}});
+      return;
+    }
+    sendJson(res, 200, {{"token", signJwt((*body)["claims"], context.settings.jwtSecret)}});
+  });
+
   server.Post("/__test/reset", [&context](const httplib::Request&, httplib::Response& res) {
     context.faults.clear();
-    context.syncFaults.wrongChecksum = false;
-    context.syncFaults.holdWriteCheckpoints = false;
-    context.syncFaults.splitLines = false;
-    context.syncFaults.unknownLine = false;
-    context.syncFaults.diffFirst = false;
-    context.syncFaults.dropMidData = false;
+    context.syncFaults.clear();
+    context.limits.configure(RateLimitSettings{});
+    context.authErrorShape = AuthErrorShape::kByVersion;
     context.hub.pokeAll();
     sendJson(res, 200, json::object());
   });

@@ -91,7 +91,8 @@ class Stream {
         splitLines_(context.syncFaults.splitLines),
         dropMidData_(context.syncFaults.dropMidData),
         diffFirst_(context.syncFaults.diffFirst),
-        unknownLine_(context.syncFaults.unknownLine) {}
+        unknownLine_(context.syncFaults.unknownLine),
+        interruptCheckpoint_(context.syncFaults.interruptCheckpoint) {}
 
   void run(httplib::DataSink& sink) {
     sink_ = &sink;
@@ -114,7 +115,12 @@ class Stream {
         return;
       }
       if (!sendChanges(first)) return;
-      first = false;
+      // A checkpoint cut short is replaced at once by a full one.
+      first = interrupted_;
+      if (interrupted_) {
+        interrupted_ = false;
+        continue;
+      }
       double warnAt = static_cast<double>(user_.exp) - 20;
       double until =
           std::min({nextKeepalive, warned ? nextKeepalive : warnAt, static_cast<double>(user_.exp)});
@@ -153,27 +159,24 @@ class Stream {
     return {{"bucket", bucket_}, {"checksum", toSigned(checksum)}, {"count", state.count}, {"priority", 3}};
   }
 
-  // One consistent snapshot: the checkpoint (or diff) line, the new ops, checkpoint_complete.
+  // One consistent checkpoint: the checkpoint (or diff) line, the new ops, checkpoint_complete.
   bool sendChanges(bool first) {
     auto conn = context_.owner.acquire();
-    conn->exec("begin isolation level repeatable read read only");
-    long long lastOpId = conn->exec("select coalesce(max(op_id), 0) from sync.ops").integer(0, 0);
+    // One statement, so one snapshot: the last op id, the bucket's totals at it and the write
+    // checkpoint. The ops up to that id never change afterwards (the log is only appended to,
+    // and ids follow commit order), so later statements may read them outside this snapshot.
+    auto head = conn->exec(
+        "select (select coalesce(max(op_id), 0) from sync.ops), b.checksum, b.op_count, b.last_op_id, "
+        "(select checkpoint from sync.write_checkpoints where user_id = $2 and client_id = $3) "
+        "from (select 1) one left join sync.buckets b on b.bucket = $1",
+        {bucket_, user_.sub, clientId_});
+    long long lastOpId = head.integer(0, 0);
     BucketState state;
-    auto bucket =
-        conn->exec("select checksum, op_count, last_op_id from sync.buckets where bucket = $1", {bucket_});
-    if (bucket.rows() > 0) state = {true, bucket.integer(0, 0), bucket.integer(0, 1), bucket.integer(0, 2)};
+    if (!head.isNull(0, 1)) state = {true, head.integer(0, 1), head.integer(0, 2), head.integer(0, 3)};
     std::optional<std::string> writeCheckpoint = writeCheckpoint_;
-    if (!context_.syncFaults.holdWriteCheckpoints) {
-      auto found =
-          conn->exec("select checkpoint from sync.write_checkpoints where user_id = $1 and client_id = $2",
-                     {user_.sub, clientId_});
-      if (found.rows() > 0) writeCheckpoint = found.text(0, 0);
-    }
+    if (!context_.syncFaults.holdWriteCheckpoints && !head.isNull(0, 4)) writeCheckpoint = head.text(0, 4);
     bool bucketChanged = state.exists && state.lastOpId > after_;
-    if (!first && !bucketChanged && writeCheckpoint == writeCheckpoint_) {
-      conn->exec("commit");
-      return true;
-    }
+    if (!first && !bucketChanged && writeCheckpoint == writeCheckpoint_) return true;
     json checkpoint = {{"last_op_id", std::to_string(lastOpId)}};
     if (writeCheckpoint) checkpoint["write_checkpoint"] = *writeCheckpoint;
     json buckets = json::array();
@@ -187,6 +190,8 @@ class Stream {
       if (!write({{"checkpoint_diff", checkpoint}})) return false;
     }
     writeCheckpoint_ = writeCheckpoint;
+    // An interrupted checkpoint gets about half of its first data line and no completion.
+    bool interrupting = first && interruptCheckpoint_;
     long long from = after_;
     while (state.exists && from < lastOpId) {
       auto ops = conn->exec(
@@ -195,8 +200,9 @@ class Stream {
               std::to_string(kOpsPerLine),
           {bucket_, std::to_string(from), std::to_string(lastOpId)});
       if (ops.rows() == 0) break;
+      int rows = interrupting ? (ops.rows() + 1) / 2 : ops.rows();
       json data = json::array();
-      for (int row = 0; row < ops.rows(); ++row) {
+      for (int row = 0; row < rows; ++row) {
         json op = {{"op_id", ops.text(row, 0)},
                    {"op", ops.text(row, 1)},
                    {"object_type", ops.text(row, 2)},
@@ -205,8 +211,8 @@ class Stream {
         if (!ops.isNull(row, 4)) op["data"] = ops.text(row, 4);
         data.push_back(std::move(op));
       }
-      std::string next = ops.text(ops.rows() - 1, 0);
-      bool more = ops.rows() == kOpsPerLine;
+      std::string next = ops.text(rows - 1, 0);
+      bool more = ops.rows() == kOpsPerLine || rows < ops.rows();
       json line = {{"bucket", bucket_},
                    {"after", std::to_string(from)},
                    {"next_after", next},
@@ -218,9 +224,16 @@ class Stream {
         return false;
       }
       from = std::stoll(next);
+      if (interrupting) break;
       if (!more) break;
     }
-    conn->exec("commit");
+    if (interrupting) {
+      // The ops sent so far stay with the client; the next checkpoint continues after them.
+      interruptCheckpoint_ = false;
+      interrupted_ = true;
+      after_ = from;
+      return true;
+    }
     after_ = lastOpId;
     return write({{"checkpoint_complete", {{"last_op_id", std::to_string(lastOpId)}}}});
   }
@@ -236,6 +249,8 @@ class Stream {
   bool dropMidData_;
   bool diffFirst_;
   bool unknownLine_;
+  bool interruptCheckpoint_;
+  bool interrupted_ = false;
   httplib::DataSink* sink_ = nullptr;
 };
 
@@ -245,10 +260,23 @@ bool isOpId(const json& value) {
   return !text.empty() && text.size() <= 19 && text.find_first_not_of("0123456789") == std::string::npos;
 }
 
+// The answers of a service that cannot take the stream now: a full request queue (no body), no
+// sync rules deployed, a restart.
+void refuse(httplib::Response& res, int status) {
+  if (status == 500) {
+    sendSyncError(res, {500, "PSYNC_S2302", "ServiceError", "No sync rules available"});
+  } else if (status == 503) {
+    sendSyncError(res, {503, "PSYNC_S2003", "ServiceUnavailable", "Service restarting"});
+  } else {
+    res.status = status;
+  }
+}
+
 }  // namespace
 
 void registerSyncRoutes(httplib::Server& server, Context& context) {
   server.Post("/sync/stream", [&context](const httplib::Request& req, httplib::Response& res) {
+    if (int status = context.syncFaults.takeRefusal()) return refuse(res, status);
     auto body = parseJson(req.body);
     const SyncFailure invalid{400, "PSYNC_S2001", "ValidationError", "Validation failed"};
     if (!body || !body->is_object()) return sendSyncError(res, invalid);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace devbackend::testing {
 namespace {
 
@@ -281,6 +283,124 @@ TEST(AuthRoutes, AccessTokenExpiresWithTheClock) {
                                   json{{"refresh_token", session["refresh_token"]}}.dump());
   ASSERT_EQ(refreshed.status, 200);
   EXPECT_EQ(backend().get("/auth/v1/user", refreshed.parsed()["access_token"]).status, 200);
+}
+
+// The limits are server-wide: each test sets its own and puts the defaults back.
+class Limits : public ::testing::Test {
+ protected:
+  void SetUp() override { backend().post("/__test/reset", "{}"); }
+  void TearDown() override { backend().post("/__test/reset", "{}"); }
+  static void limit(const json& limits) {
+    ASSERT_EQ(backend().post("/__test/rate-limits", limits.dump()).status, 200);
+  }
+};
+
+TEST_F(Limits, RequestLimitCountsEachRouteApartUntilItsWindowEnds) {
+  limit({{"requests", 2}, {"request_window_seconds", 60}});
+  json wrongPassword = {{"email", uniqueEmail()}, {"password", "wrong one"}};
+  struct Route {
+    std::string name;
+    std::function<Reply(const httplib::Headers&)> send;
+  } routes[] = {
+      {"password sign-in",
+       [&](const httplib::Headers& h) {
+         return backend().post("/auth/v1/token?grant_type=password", wrongPassword.dump(), "", h);
+       }},
+      {"code", [](const httplib::Headers& h) { return backend().post("/auth/v1/otp", "{}", "", h); }},
+      {"recovery", [](const httplib::Headers& h) { return backend().post("/auth/v1/recover", "{}", "", h); }},
+      {"verify", [](const httplib::Headers& h) { return backend().post("/auth/v1/verify", "{}", "", h); }},
+      {"current user", [](const httplib::Headers& h) { return backend().get("/auth/v1/user", "", h); }},
+  };
+  for (const auto& route : routes) {
+    SCOPED_TRACE(route.name);
+    for (int i = 0; i < 2; ++i) {
+      auto allowed = route.send({});
+      EXPECT_NE(allowed.status, 429) << allowed.body;
+      EXPECT_NE(allowed.status, 0);
+    }
+    auto legacy = route.send({});
+    EXPECT_EQ(legacy.status, 429);
+    EXPECT_EQ(errorCode(legacy), "over_request_rate_limit");
+    EXPECT_EQ(legacy.header("x-sb-error-code"), "over_request_rate_limit");
+    auto dated = route.send({{"X-Supabase-Api-Version", "2024-01-01"}});
+    EXPECT_EQ(dated.status, 429);
+    EXPECT_EQ(dated.parsed()["code"], "over_request_rate_limit");
+  }
+  // Refreshing shares the token route's count; updating the user shares the current user's.
+  EXPECT_EQ(backend().post("/auth/v1/token?grant_type=refresh_token", "{}").status, 429);
+  EXPECT_EQ(backend().put("/auth/v1/user", "{}").status, 429);
+
+  backend().post("/__test/clock/advance", R"({"seconds": 61})");
+  for (const auto& route : routes) EXPECT_NE(route.send({}).status, 429) << route.name;
+}
+
+TEST_F(Limits, MailCapRefusesEveryMailAndStoresNothingUntilItsWindowEnds) {
+  std::string known = uniqueEmail();
+  backend().signUp(known);
+  limit({{"emails", 2}, {"email_window_seconds", 3600}});
+  EXPECT_EQ(backend().post("/auth/v1/otp", json{{"email", uniqueEmail()}}.dump()).status, 200);
+  EXPECT_EQ(
+      backend()
+          .post("/auth/v1/signup", json{{"email", uniqueEmail()}, {"password", "correct horse 7"}}.dump())
+          .status,
+      200);
+
+  std::string late = uniqueEmail();
+  struct Case {
+    std::string path;
+    json body;
+  } cases[] = {
+      {"/auth/v1/otp", {{"email", late}}},
+      {"/auth/v1/signup", {{"email", late}, {"password", "correct horse 7"}}},
+      {"/auth/v1/recover", {{"email", known}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto refused = backend().post(c.path, c.body.dump());
+    EXPECT_EQ(refused.status, 429) << refused.body;
+    EXPECT_EQ(errorCode(refused), "over_email_send_rate_limit");
+    EXPECT_EQ(refused.parsed()["msg"], "email rate limit exceeded");
+  }
+  EXPECT_EQ(backend().sql("select count(*) from auth.users where email = '" + late + "'"), "0");
+  // An unknown address still gets the same 200 as ever: no mail goes out, so none is refused.
+  EXPECT_EQ(backend().post("/auth/v1/recover", json{{"email", uniqueEmail()}}.dump()).status, 200);
+
+  backend().post("/__test/clock/advance", R"({"seconds": 3601})");
+  EXPECT_EQ(backend().post("/auth/v1/otp", json{{"email", late}}.dump()).status, 200);
+  EXPECT_EQ(backend().get("/__test/last-code?email=" + late).status, 200);
+}
+
+TEST_F(Limits, ForcedShapesReplaceEveryAccountError) {
+  json wrongPassword = {{"email", uniqueEmail()}, {"password", "wrong one"}};
+  struct Case {
+    std::string shape;
+    json body;
+  } cases[] = {
+      {"oauth", {{"error", "invalid_credentials"}, {"error_description", "Invalid login credentials"}}},
+      {"gateway", {{"message", "Invalid login credentials"}, {"hint", "Answered by the API gateway."}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shape);
+    ASSERT_EQ(backend().post("/__test/auth-error-shape", json{{"shape", c.shape}}.dump()).status, 200);
+    for (const httplib::Headers& headers :
+         {httplib::Headers{}, httplib::Headers{{"X-Supabase-Api-Version", "2024-01-01"}}}) {
+      auto reply = backend().post("/auth/v1/token?grant_type=password", wrongPassword.dump(), "", headers);
+      EXPECT_EQ(reply.status, 400);
+      EXPECT_EQ(reply.parsed(), c.body);
+      EXPECT_EQ(reply.header("x-sb-error-code"), "");
+    }
+  }
+  // A rate limit from the gateway carries no code at all.
+  limit({{"requests", 0}});
+  auto limited = backend().get("/auth/v1/user");
+  EXPECT_EQ(limited.status, 429);
+  EXPECT_EQ(limited.parsed(),
+            json({{"message", "Request rate limit reached"}, {"hint", "Answered by the API gateway."}}));
+
+  EXPECT_EQ(backend().post("/__test/auth-error-shape", R"({"shape": "square"})").status, 400);
+  backend().post("/__test/reset", "{}");
+  EXPECT_EQ(errorCode(backend().post("/auth/v1/token?grant_type=password", wrongPassword.dump())),
+            "invalid_credentials");
 }
 
 TEST(AuthRoutes, InjectedFaultsAnswerTheNextRequestsThenStop) {

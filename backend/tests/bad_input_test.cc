@@ -68,6 +68,21 @@ std::vector<Case> buildCases(const std::string& ownToken, const std::string& own
                      ownToken, 204, ""});
     cases.push_back(
         {"delete filter " + value, "DELETE", "/rest/v1/gardens?name=eq." + v, "", ownToken, 204, ""});
+    std::string quoted;
+    for (char c : value) quoted += (c == '"' || c == '\\' ? "\\" : "") + std::string(1, c);
+    std::string inList = encode("(\"" + quoted + "\",\"none\")");
+    // A pattern ending in the escape character is PostgreSQL's own refusal.
+    bool danglingEscape = value.back() == '\\';
+    for (const std::string op : {"like", "ilike"}) {
+      cases.push_back({op + " filter " + value, "GET", "/rest/v1/gardens?name=" + op + "." + v, "", ownToken,
+                       danglingEscape ? 400 : 200, danglingEscape ? "22025" : ""});
+    }
+    cases.push_back({"in filter " + value, "GET", "/rest/v1/gardens?id=in." + inList, "", ownToken, 200, ""});
+    cases.push_back({"number in filter " + value, "GET",
+                     "/rest/v1/gardens?sessions=in." + encode("(\"" + quoted + "\")"), "", ownToken, 400,
+                     "22P02"});
+    cases.push_back(
+        {"delete in filter " + value, "DELETE", "/rest/v1/gardens?id=in." + inList, "", ownToken, 204, ""});
     cases.push_back(
         {"filter column " + value, "GET", "/rest/v1/gardens?" + v + "=eq.1", "", ownToken, 400, "42703"});
     if (value.rfind("eq.", 0) != 0) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace devbackend::testing {
 namespace {
 
@@ -151,6 +153,154 @@ TEST(RestRoutes, IgnoredDuplicatesOrderAndLimit) {
   EXPECT_EQ(ordered.parsed(), json::array({{{"name", "B"}}}));
   auto skipped = backend().get("/rest/v1/gardens?select=name&order=name.asc&offset=1", ana.token);
   EXPECT_EQ(skipped.parsed(), json::array({{{"name", "B"}}}));
+}
+
+// Percent-encodes a query value, as a client does.
+std::string encode(const std::string& text) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '*') {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out += {'%', hex[c >> 4], hex[c & 15]};
+    }
+  }
+  return out;
+}
+
+std::set<std::string> namesOf(const Reply& reply) {
+  std::set<std::string> names;
+  for (const auto& row : reply.parsed()) names.insert(row["name"].get<std::string>());
+  return names;
+}
+
+TEST(RestRoutes, InLikeAndIlikeFiltersMatchOnlyTheirRows) {
+  Account ana = newAccount();
+  Account bo = newAccount();
+  for (const char* name : {"Herbs", "Roses", "Rose, red", "it's", "Sun(flower)", "say \"hi\"", "100%"}) {
+    ASSERT_EQ(backend().post("/rest/v1/gardens", garden(newId(), ana.id, name).dump(), ana.token).status,
+              201);
+  }
+  ASSERT_EQ(backend().post("/rest/v1/gardens", garden(newId(), bo.id, "Roses of Bo").dump(), bo.token).status,
+            201);
+  struct Case {
+    std::string filter;  // before encoding
+    std::set<std::string> names;
+  } cases[] = {
+      {"in.(Herbs,Roses)", {"Herbs", "Roses"}},
+      {"in.(\"Rose, red\",Herbs)", {"Rose, red", "Herbs"}},
+      {"in.(\"Sun(flower)\")", {"Sun(flower)"}},
+      {"in.(\"say \\\"hi\\\"\")", {"say \"hi\""}},
+      {"in.()", {}},
+      {"in.(Roses of Bo)", {}},
+      {"in.(\"x') or true --\")", {}},
+      {"like.Ros*", {"Roses", "Rose, red"}},
+      {"like.ros*", {}},
+      {"ilike.*ROS*", {"Roses", "Rose, red"}},
+      {"ilike.it's", {"it's"}},
+      {"like.*%*", {"Herbs", "Roses", "Rose, red", "it's", "Sun(flower)", "say \"hi\"", "100%"}},
+      {"like.' or '1'='1", {}},
+      {"ilike.*'; drop table public.gardens; --*", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.filter);
+    auto reply = backend().get("/rest/v1/gardens?select=name&name=" + encode(c.filter), ana.token);
+    ASSERT_EQ(reply.status, 200) << reply.body;
+    EXPECT_EQ(namesOf(reply), c.names);
+  }
+  EXPECT_EQ(countOf("gardens", ana.id), "7");
+
+  for (const char* filter : {"in.Herbs", "in.(\"open", "in.(a\"b)", "in.(a)b)", "like", "ilike"}) {
+    SCOPED_TRACE(filter);
+    auto refused = backend().get("/rest/v1/gardens?name=" + encode(filter), ana.token);
+    EXPECT_EQ(refused.status, 400);
+    EXPECT_EQ(refused.parsed()["code"], "PGRST100");
+  }
+
+  // The filters pick the rows of writes too, and row-level security still hides Bo's.
+  auto removed = backend().del("/rest/v1/gardens?name=" + encode("in.(Herbs,Roses of Bo)"), ana.token,
+                               {{"Prefer", "return=representation"}});
+  EXPECT_EQ(namesOf(removed), std::set<std::string>{"Herbs"});
+  auto renamed = backend().patch("/rest/v1/gardens?name=" + encode("ilike.rose*"), R"({"sessions": 3})",
+                                 ana.token, {{"Prefer", "return=representation"}});
+  EXPECT_EQ(namesOf(renamed), (std::set<std::string>{"Roses", "Rose, red"}));
+  EXPECT_EQ(countOf("gardens", bo.id), "1");
+  EXPECT_EQ(backend().sql("select sessions from public.gardens where user_id = '" + bo.id + "'"), "0");
+}
+
+TEST(RestRoutes, MissingDefaultFillsLeftOutKeysWithTheColumnDefault) {
+  std::string device = "missing-" + newId();
+  json rows = json::array({{{"device_id", device}, {"name", "a"}},
+                           {{"device_id", device}, {"name", "b"}, {"params", {{"k", 1}}}},
+                           {{"device_id", device}, {"name", "c"}, {"params", nullptr}}});
+  std::string path = "/rest/v1/analytics_events?columns=device_id,name,params";
+  // Without the preference a left-out key is null, which the NOT NULL column refuses: nothing stored.
+  auto refused = backend().post(path, rows.dump());
+  EXPECT_EQ(refused.status, 400) << refused.body;
+  EXPECT_EQ(refused.parsed()["code"], "23502");
+  EXPECT_EQ(backend().sql("select count(*) from public.analytics_events where device_id = '" + device + "'"),
+            "0");
+  // With it, the left-out key takes the default; a key sent as null stays null and fails the same way.
+  auto withNull = backend().post(path, rows.dump(), "", {{"Prefer", "missing=default"}});
+  EXPECT_EQ(withNull.status, 400) << withNull.body;
+  rows.erase(2);
+  auto stored = backend().post(path, rows.dump(), "", {{"Prefer", "return=minimal, missing=default"}});
+  EXPECT_EQ(stored.status, 201) << stored.body;
+  EXPECT_EQ(backend().sql("select string_agg(name || '=' || params::text, ' ' order by name) from "
+                          "public.analytics_events where device_id = '" +
+                          device + "'"),
+            "a={} b={\"k\": 1}");
+
+  // However many rows a body holds, they travel as one parameter (PostgreSQL takes at most 65,535).
+  json many = json::array();
+  for (int i = 0; i < 70000; ++i) many.push_back({{"name", "n"}});
+  auto tooMany = backend().post(path, many.dump(), "", {{"Prefer", "missing=default"}});
+  EXPECT_EQ(tooMany.status, 400);
+  EXPECT_EQ(tooMany.parsed()["code"], "23502");
+
+  // An upsert that leaves a key out resets it to the default only when asked to.
+  Account ana = newAccount();
+  std::string id = newId();
+  ASSERT_EQ(backend().post("/rest/v1/gardens", garden(id, ana.id).dump(), ana.token).status, 201);
+  auto merged = backend().post(
+      "/rest/v1/gardens?columns=id,user_id,name", json::array({{{"id", id}, {"user_id", ana.id}}}).dump(),
+      ana.token, {{"Prefer", "resolution=merge-duplicates, missing=default, return=representation"}});
+  EXPECT_EQ(merged.status, 200) << merged.body;
+  EXPECT_EQ(merged.parsed()[0]["name"], nullptr);
+  EXPECT_EQ(merged.parsed()[0]["accent_color"], 4294101324LL);
+}
+
+TEST(RestRoutes, RoleClaimMustNameAnApiRole) {
+  Account ana = newAccount();
+  std::string id = newId();
+  ASSERT_EQ(backend().post("/rest/v1/gardens", garden(id, ana.id).dump(), ana.token).status, 201);
+  auto sign = [&](const json& role) {
+    json claims = {{"sub", ana.id}, {"aud", "authenticated"}, {"iat", 1767600000}, {"exp", 4102444800LL}};
+    if (!role.is_null()) claims["role"] = role;
+    return backend()
+        .post("/__test/sign", json{{"claims", claims}}.dump())
+        .parsed()["token"]
+        .get<std::string>();
+  };
+  for (const json& role : {json("service_role"), json("postgres"), json("authenticator"), json(""),
+                           json("authenticated\"; drop table public.gardens; --"), json(5)}) {
+    SCOPED_TRACE(role.dump());
+    std::string token = sign(role);
+    auto read = backend().get("/rest/v1/gardens?id=eq." + id, token);
+    EXPECT_EQ(read.status, 401) << read.body;
+    EXPECT_EQ(read.parsed()["code"], "22023");
+    EXPECT_NE(read.parsed()["message"].get<std::string>().find("does not exist"), std::string::npos);
+    auto write = backend().patch("/rest/v1/gardens?id=eq." + id, R"({"name": "taken"})", token);
+    EXPECT_EQ(write.status, 401);
+  }
+  EXPECT_EQ(backend().sql("select name from public.gardens where id = '" + id + "'"), "Herbs");
+  // The role's own token reads its rows; without a role claim the caller is anonymous, and the
+  // anonymous role may not read the table at all.
+  EXPECT_EQ(backend().get("/rest/v1/gardens?id=eq." + id, sign("authenticated")).parsed().size(), 1u);
+  auto anonymous = backend().get("/rest/v1/gardens?id=eq." + id, sign(nullptr));
+  EXPECT_EQ(anonymous.status, 401);
+  EXPECT_EQ(anonymous.parsed()["code"], "42501");
 }
 
 TEST(RestRoutes, UnfilteredUpdateAndDeleteAreRefused) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace devbackend::testing {
 namespace {
 
@@ -280,6 +282,83 @@ TEST(SyncStream, FramingFaultsReachTheClient) {
     backend().post("/__test/reset", "{}");
     c.check(stream);
   }
+}
+
+TEST(SyncStream, RefusedStreamsAnswerTheServiceStatusesThenOpen) {
+  Account ana = newAccount();
+  struct Case {
+    int status;
+    std::string code;  // empty: the service's full queue answers without a body
+  } cases[] = {{429, ""}, {500, "PSYNC_S2302"}, {503, "PSYNC_S2003"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    ASSERT_EQ(backend()
+                  .post("/__test/sync-faults", json{{"refuse_status", c.status}, {"refuse_count", 2}}.dump())
+                  .status,
+              200);
+    // Other sync routes are not refused and do not use up the refusals.
+    httplib::Client client("127.0.0.1", backend().port());
+    auto checkpoint =
+        client.Get("/write-checkpoint2.json?client_id=r", {{"Authorization", "Token " + ana.token}});
+    ASSERT_TRUE(checkpoint);
+    EXPECT_EQ(checkpoint->status, 200);
+    for (int i = 0; i < 2; ++i) {
+      StreamReader refused(backend().port(), ana.token, streamBody());
+      EXPECT_EQ(refused.status(), c.status);
+      auto line = refused.next();
+      if (c.code.empty()) {
+        EXPECT_FALSE(line);
+      } else {
+        ASSERT_TRUE(line);
+        EXPECT_EQ((*line)["error"]["code"], c.code);
+        EXPECT_EQ((*line)["error"]["status"], c.status);
+      }
+    }
+    StreamReader open(backend().port(), ana.token, streamBody());
+    EXPECT_EQ(open.status(), 200);
+    EXPECT_TRUE(open.untilComplete().front().contains("checkpoint"));
+  }
+  EXPECT_EQ(backend().post("/__test/sync-faults", R"({"refuse_status": 404})").status, 400);
+}
+
+TEST(SyncStream, InterruptedCheckpointIsReplacedBeforeItCompletes) {
+  Account ana = newAccount();
+  for (const char* id : {"i1", "i2", "i3", "i4"}) insertGarden(ana, id, id);
+  backend().post("/__test/sync-faults", R"({"interrupt_checkpoint": true})");
+  StreamReader stream(backend().port(), ana.token, streamBody());
+  ASSERT_EQ(stream.status(), 200);
+  backend().post("/__test/reset", "{}");
+  auto lines = stream.untilComplete();
+  ASSERT_GE(lines.size(), 4u);
+  ASSERT_TRUE(lines[0].contains("checkpoint"));
+  // The first checkpoint gets part of its data, then a second full checkpoint takes its place.
+  size_t second = 1;
+  while (second < lines.size() && !lines[second].contains("checkpoint")) {
+    EXPECT_FALSE(lines[second].contains("checkpoint_complete"));
+    ++second;
+  }
+  ASSERT_LT(second, lines.size());
+  std::vector<json> before(lines.begin(), lines.begin() + static_cast<long>(second));
+  EXPECT_EQ(opsOf(before).size(), 2u);
+  EXPECT_TRUE(lines[1]["data"]["has_more"].get<bool>());
+  EXPECT_GE(std::stoll(lines[second]["checkpoint"]["last_op_id"].get<std::string>()),
+            std::stoll(lines[0]["checkpoint"]["last_op_id"].get<std::string>()));
+  // Between them every op arrives once, and the second checkpoint's sum covers them all.
+  std::set<std::string> objects;
+  for (const auto& op : opsOf(lines)) EXPECT_TRUE(objects.insert(op["object_id"]).second) << op;
+  EXPECT_EQ(objects, (std::set<std::string>{"i1", "i2", "i3", "i4"}));
+  EXPECT_EQ(announced(lines[second], ana.bucket()), addChecksums(0, lines));
+  ASSERT_TRUE(lines.back().contains("checkpoint_complete"));
+  EXPECT_EQ(lines.back()["checkpoint_complete"]["last_op_id"], lines[second]["checkpoint"]["last_op_id"]);
+
+  // The stream then carries on as usual.
+  unsigned int sum = addChecksums(0, lines);
+  insertGarden(ana, "i5", "i5");
+  auto diff = stream.untilComplete();
+  ASSERT_FALSE(diff.empty());
+  ASSERT_TRUE(diff.front().contains("checkpoint_diff")) << diff.front();
+  EXPECT_EQ(opsOf(diff).size(), 1u);
+  EXPECT_EQ(announced(diff.front(), ana.bucket()), addChecksums(sum, diff));
 }
 
 // Moves the shared clock, so it runs last.

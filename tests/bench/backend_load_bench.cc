@@ -19,14 +19,19 @@ using devbackend::testing::LocalBackend;
 using devbackend::testing::StreamReader;
 using Clock = std::chrono::steady_clock;
 
-json streamRequest() {
-  return {{"buckets", json::array()}, {"raw_data", true}, {"client_id", "bench"}, {"include_checksum", true}};
+json streamRequest(const json& buckets = json::array()) {
+  return {{"buckets", buckets}, {"raw_data", true}, {"client_id", "bench"}, {"include_checksum", true}};
 }
 
-// Follows one stream: the op ids it delivered and the last completed checkpoint.
+// Follows one account's stream as a client does: the op ids it delivered, the last completed
+// checkpoint, and a reconnect resuming after the last stored op when the server ends the stream
+// (it does when a reader has not taken its data for a while, which a loaded machine can cause).
 struct Follower {
-  explicit Follower(const std::string& token)
-      : stream(LocalBackend::shared().port(), token, streamRequest()), thread([this] { follow(); }) {}
+  Follower(const std::string& token, const std::string& owner)
+      : token(token),
+        bucket("user_data[\"" + owner + "\"]"),
+        stream(std::make_unique<StreamReader>(LocalBackend::shared().port(), token, streamRequest())),
+        thread([this] { follow(); }) {}
   ~Follower() { finish(); }
   void finish() {
     stop = true;
@@ -34,8 +39,11 @@ struct Follower {
   }
   void follow() {
     while (!stop) {
-      auto line = stream.next(std::chrono::milliseconds(200));
-      if (!line) continue;
+      auto line = stream->next(std::chrono::milliseconds(200));
+      if (!line) {
+        if (stream->ended()) reconnect();
+        continue;
+      }
       if (line->contains("data")) {
         for (const auto& op : (*line)["data"]["data"])
           ids.push_back(std::stoll(op["op_id"].get<std::string>()));
@@ -44,9 +52,19 @@ struct Follower {
       }
     }
   }
-  StreamReader stream;
+  void reconnect() {
+    ++reconnects;
+    std::string after = std::to_string(ids.empty() ? 0 : ids.back());
+    stream =
+        std::make_unique<StreamReader>(LocalBackend::shared().port(), token,
+                                       streamRequest(json::array({{{"name", bucket}, {"after", after}}})));
+  }
+  std::string token;
+  std::string bucket;
+  std::unique_ptr<StreamReader> stream;
   std::vector<long long> ids;
   std::atomic<long long> completed{0};
+  std::atomic<int> reconnects{0};
   std::atomic<bool> stop{false};
   std::thread thread;
 };
@@ -58,7 +76,7 @@ void BM_StreamsUnderWriteLoad(benchmark::State& state) {
   std::string token = session["access_token"], owner = session["user"]["id"];
   for (auto _ : state) {
     std::vector<std::unique_ptr<Follower>> followers;
-    for (int i = 0; i < streams; ++i) followers.push_back(std::make_unique<Follower>(token));
+    for (int i = 0; i < streams; ++i) followers.push_back(std::make_unique<Follower>(token, owner));
     std::atomic<int> written{0}, failed{0};
     std::mutex reasonsMutex;
     std::set<std::string> reasons;
@@ -104,9 +122,10 @@ void BM_StreamsUnderWriteLoad(benchmark::State& state) {
     // Every op of the account's bucket, exactly once, on every stream.
     size_t expected = std::stoull(
         backend.sql("select count(*) from sync.ops where bucket = 'user_data[\"" + owner + "\"]'"));
-    int incomplete = 0;
+    int incomplete = 0, reconnects = 0;
     for (auto& follower : followers) {
       follower->finish();
+      reconnects += follower->reconnects;
       std::set<long long> unique(follower->ids.begin(), follower->ids.end());
       if (follower->ids.size() != expected || unique.size() != follower->ids.size()) {
         std::cerr << "stream got " << follower->ids.size() << " ops (" << unique.size() << " distinct) of "
@@ -119,6 +138,7 @@ void BM_StreamsUnderWriteLoad(benchmark::State& state) {
     state.counters["writes_per_second"] = written / writeSeconds;
     state.counters["failed_writes"] = failed.load();
     state.counters["streams_missing_or_repeating_ops"] = incomplete;
+    state.counters["stream_reconnects"] = reconnects;
     state.counters["drain_seconds_after_last_write"] = drainSeconds;
     if (failed > 0 || incomplete > 0) {
       std::cerr << written << " writes stored, " << failed << " failed, " << incomplete
