@@ -51,7 +51,8 @@ label.auth-field-error { color: @error; margin: 4px 14px 0 14px; }
 button.auth-eye { padding: 6px; min-width: 0; min-height: 0; color: @on_surface_variant; }
 button.auth-eye:hover { color: @on_surface; }
 
-button.auth-submit { min-height: 48px; padding-top: 0; padding-bottom: 0; border-radius: 999px; }
+/* 46 inside the 1-pixel borders: 48 in all */
+button.auth-submit { min-height: 46px; padding-top: 0; padding-bottom: 0; border-radius: 999px; }
 button.auth-submit label { font-size: 15px; }
 
 .auth-banner {
