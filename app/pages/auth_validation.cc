@@ -3,6 +3,7 @@
 #include <glibmm/ustring.h>
 
 #include "l10n/app_localizations.h"
+#include "utils/trimmed.h"
 
 namespace melliwax {
 
@@ -15,19 +16,10 @@ Glib::ustring::size_type characters(const std::string& text) { return Glib::ustr
 
 }  // namespace
 
-std::string trimmedInput(const std::string& text) {
-  const Glib::ustring typed(text);
-  auto begin = typed.begin();
-  auto end = typed.end();
-  while (begin != end && g_unichar_isspace(*begin)) ++begin;
-  while (end != begin && g_unichar_isspace(*std::prev(end))) --end;
-  return Glib::ustring(begin, end).raw();
-}
-
 std::optional<std::string> emailError(const std::string& email) {
-  const std::string trimmed = trimmedInput(email);
-  if (trimmed.empty()) return tr("Please enter your email", "请输入邮箱");
-  if (trimmed.find('@') == std::string::npos || trimmed.find('.') == std::string::npos) {
+  const std::string input = trimmed(email);
+  if (input.empty()) return tr("Please enter your email", "请输入邮箱");
+  if (input.find('@') == std::string::npos || input.find('.') == std::string::npos) {
     return tr("Please enter a valid email address", "请输入有效的邮箱地址");
   }
   return std::nullopt;
@@ -52,14 +44,14 @@ std::optional<std::string> confirmationError(const std::string& password, const 
 }
 
 std::optional<std::string> codeError(const std::string& code) {
-  const std::string trimmed = trimmedInput(code);
-  if (trimmed.empty()) return tr("Please enter the code", "请输入验证码");
-  if (characters(trimmed) != kCodeLength) return tr("The code is 8 digits", "验证码为 8 位数字");
+  const std::string input = trimmed(code);
+  if (input.empty()) return tr("Please enter the code", "请输入验证码");
+  if (characters(input) != kCodeLength) return tr("The code is 8 digits", "验证码为 8 位数字");
   return std::nullopt;
 }
 
 std::optional<std::string> displayNameError(const std::string& name) {
-  if (trimmedInput(name).empty()) return tr("Please enter a display name", "请输入显示名称");
+  if (trimmed(name).empty()) return tr("Please enter a display name", "请输入显示名称");
   return std::nullopt;
 }
 

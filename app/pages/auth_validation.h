@@ -8,9 +8,6 @@ namespace melliwax {
 // The checks the account pages run when the user submits; each gives the error text for the
 // field in the active language, or none when the input passes.
 
-// The text without white space at either end (Unicode white space, as a user types it).
-std::string trimmedInput(const std::string& text);
-
 std::optional<std::string> emailError(const std::string& email);
 // A password to sign in with: only its presence is checked.
 std::optional<std::string> passwordError(const std::string& password);

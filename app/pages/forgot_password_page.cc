@@ -2,6 +2,7 @@
 
 #include "l10n/app_localizations.h"
 #include "pages/auth_validation.h"
+#include "utils/trimmed.h"
 #include "widgets/navigator.h"
 #include "widgets/widget_tree.h"
 
@@ -99,7 +100,7 @@ void ForgotPasswordPage::sendCode() {
   banner().setMessage(std::nullopt);
   email_.setError(emailError(email_.text()));
   if (email_.error() || !startRequest()) return;
-  const std::string address = trimmedInput(email_.text());
+  const std::string address = trimmed(email_.text());
   auth_.sendPasswordResetCode(address, whileOpen<void>([this, address] {
                                 codeSent_ = true;
                                 verifiedEmail_.reset();
@@ -120,13 +121,13 @@ void ForgotPasswordPage::resetPassword() {
     if (field->error()) return;
   }
   if (!startRequest()) return;
-  const std::string address = trimmedInput(email_.text());
+  const std::string address = trimmed(email_.text());
   const std::string password = password_.text();
   if (verifiedEmail_ == address) {
     updatePassword(password);
     return;
   }
-  auth_.verifyRecoveryCode(trimmedInput(code_.text()), address, whileOpen<void>([this, address, password] {
+  auth_.verifyRecoveryCode(trimmed(code_.text()), address, whileOpen<void>([this, address, password] {
                              verifiedEmail_ = address;
                              updatePassword(password);
                            }));

@@ -4,6 +4,7 @@
 #include "pages/auth_validation.h"
 #include "pages/forgot_password_page.h"
 #include "pages/register_page.h"
+#include "utils/trimmed.h"
 #include "widgets/navigator.h"
 #include "widgets/widget_tree.h"
 
@@ -142,7 +143,7 @@ void LoginPage::submit() {
   if (busy()) return;
   if (mode_ == Mode::password) {
     signIn();
-  } else if (codeSent_ && sentTo_ == trimmedInput(email_.text())) {
+  } else if (codeSent_ && sentTo_ == trimmed(email_.text())) {
     verifyCode();
   } else {
     sendCode();
@@ -154,14 +155,14 @@ void LoginPage::signIn() {
   email_.setError(emailError(email_.text()));
   password_.setError(passwordError(password_.text()));
   if (email_.error() || password_.error() || !startRequest()) return;
-  auth_.signIn(trimmedInput(email_.text()), password_.text(), whileOpen<void>([this] { close(true); }));
+  auth_.signIn(trimmed(email_.text()), password_.text(), whileOpen<void>([this] { close(true); }));
 }
 
 void LoginPage::sendCode() {
   banner().setMessage(std::nullopt);
   email_.setError(emailError(email_.text()));
   if (email_.error() || !startRequest()) return;
-  const std::string address = trimmedInput(email_.text());
+  const std::string address = trimmed(email_.text());
   auth_.sendLoginCode(address, whileOpen<void>([this, address] {
                         codeSent_ = true;
                         sentTo_ = address;
@@ -178,14 +179,14 @@ void LoginPage::verifyCode() {
   email_.setError(emailError(email_.text()));
   code_.setError(codeError(code_.text()));
   if (email_.error() || code_.error() || !startRequest()) return;
-  auth_.verifyLoginCode(trimmedInput(code_.text()), trimmedInput(email_.text()),
+  auth_.verifyLoginCode(trimmed(code_.text()), trimmed(email_.text()),
                         whileOpen<void>([this] { close(true); }));
 }
 
 void LoginPage::openForgotPassword() {
   if (busy()) return;
   showForgotPasswordPage(
-      *this, trimmedInput(email_.text()),
+      *this, trimmed(email_.text()),
       [this, alive = aliveToken()](std::optional<bool> reset) {
         if (*alive && reset == true) close(true);
       },

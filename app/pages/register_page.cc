@@ -2,6 +2,7 @@
 
 #include "l10n/app_localizations.h"
 #include "pages/auth_validation.h"
+#include "utils/trimmed.h"
 #include "widgets/widget_tree.h"
 
 namespace melliwax {
@@ -72,14 +73,14 @@ void RegisterPage::submit() {
     if (field->error()) return;
   }
   if (!startRequest()) return;
-  auth_.signUp(trimmedInput(name_.text()), trimmedInput(email_.text()), password_.text(),
-               whileOpen<bool>([this](bool signedIn) {
-                 if (!signedIn) {
-                   showMessage(tr("Registered. Please confirm your email, then sign in.",
-                                  "注册成功，请到邮箱完成确认后登录"));
-                 }
-                 close(signedIn);
-               }));
+  auth_.signUp(
+      trimmed(name_.text()), trimmed(email_.text()), password_.text(), whileOpen<bool>([this](bool signedIn) {
+        if (!signedIn) {
+          showMessage(
+              tr("Registered. Please confirm your email, then sign in.", "注册成功，请到邮箱完成确认后登录"));
+        }
+        close(signedIn);
+      }));
 }
 
 }  // namespace melliwax

@@ -1,35 +1,22 @@
-// What the account page tests share: a real AuthService over a client of the program's local
-// backend, with its own encrypted database, preferences and identity; a second service whose
-// client cannot be made (the backend unavailable); and a window with a navigator to push the
-// pages onto.
+// What the account page tests share: the real AuthService over a client of the program's local
+// backend, a second one whose client cannot be made (the backend unavailable), and a window with
+// a navigator to push the pages onto.
 #pragma once
 
-#include <glib.h>
+#include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
 #include <any>
 #include <memory>
 #include <optional>
-#include <sstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "backend/backend_client.h"
-#include "fake_clock.h"
+#include "account_fixture.h"
 #include "local_backend.h"
-#include "recording_log.h"
-#include "recording_uploader.h"
-#include "services/account_session.h"
-#include "services/analytics_service.h"
-#include "services/auth_service.h"
-#include "services/garden_repository.h"
-#include "services/preferences_store.h"
-#include "services/user_store.h"
-#include "temp_database.h"
-#include "temp_dir.h"
 #include "ui_events.h"
+#include "widgets/auth_text_field.h"
 #include "widgets/navigator.h"
 #include "widgets/overlay_host.h"
 
@@ -58,47 +45,9 @@ inline void advanceServerClock(int seconds) {
   localBackend().post("/__test/clock/advance", nlohmann::json{{"seconds", seconds}}.dump());
 }
 
-// Hands the client's outcomes to the GLib main loop; tasks that arrive after the fixture has
-// gone are dropped.
-inline backend::BackendClient::PostToMain mainLoopPoster(std::weak_ptr<bool> alive) {
-  return [alive](std::function<void()> task) {
-    struct Held {
-      std::weak_ptr<bool> alive;
-      std::function<void()> task;
-    };
-    g_idle_add_full(
-        G_PRIORITY_DEFAULT,
-        [](gpointer data) -> gboolean {
-          auto* held = static_cast<Held*>(data);
-          if (held->alive.lock()) held->task();
-          return G_SOURCE_REMOVE;
-        },
-        new Held{alive, std::move(task)}, [](gpointer data) { delete static_cast<Held*>(data); });
-  };
-}
-
-// The signed-in user of the service's client, as the application's session source reads it.
-class ClientSession final : public AccountSession {
- public:
-  AuthService* auth = nullptr;
-  std::optional<std::string> currentUserId() override {
-    if (auth == nullptr || auth->client() == nullptr) return std::nullopt;
-    const auto session = auth->client()->currentSession();
-    if (!session) return std::nullopt;
-    return session->user.id;
-  }
-};
-
 class AuthPageTest : public ::testing::Test {
  protected:
   AuthPageTest() {
-    users.load();
-    users.settleDeviceId(database.db());
-    gardens.flowerDefaultsIfEmpty();
-    analytics.init();
-    session.auth = &auth;
-    auth.initialize();
-    unavailable.initialize();
     localBackend().post("/__test/reset", "{}");
     showInWindow(window, host, 520, 900);
   }
@@ -115,6 +64,13 @@ class AuthPageTest : public ::testing::Test {
   void settle() {
     runUntil([this] { return !navigator.transitioning(); });
     pump();
+  }
+
+  // A key pressed in a field that has the keyboard, as the user presses it there.
+  void press(AuthTextField& field, guint key = GDK_KEY_Return) {
+    activateWindow(window);
+    field.focusInput();
+    sendKey(field.entry(), key);
   }
 
   // Runs the loop until the page's request is over.
@@ -137,29 +93,12 @@ class AuthPageTest : public ::testing::Test {
     return shown == nullptr ? "" : shown->text();
   }
 
-  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
-  TempDir directory;
-  TempDatabase database;
-  FakeClock clock;
-  std::ostringstream debug;
-  RecordingLogger log;
-  PreferencesStore preferences{directory.path() / "preferences.json", log.logger};
-  ClientSession session;
-  UserStore users{preferences, session};
-  GardenRepository gardens{[this] { return database.db(); }, [this] { return users.userId(); }, clock, debug};
-  RecordingUploader* uploader = nullptr;
-  std::ostringstream console;
-  AnalyticsService analytics{recordingSink(uploader, clock), console};
-  AuthService auth{[this] {
-                     return std::make_unique<backend::BackendClient>(
-                         localBackend().url(), localBackend().key(), mainLoopPoster(alive),
-                         std::make_unique<backend::MemorySessionStore>());
-                   },
-                   users, gardens, analytics};
+  AccountFixture account;
+  AccountFixture offline{false};
+  AuthService& auth = account.auth;
+  UserStore& users = account.users;
   // A service whose client could not be made: the backend is unavailable.
-  AuthService unavailable{
-      []() -> std::unique_ptr<backend::BackendClient> { throw std::runtime_error("no backend configured"); },
-      users, gardens, analytics};
+  AuthService& unavailable = offline.auth;
 
   std::vector<std::any> results;
   Gtk::Window window;

@@ -49,14 +49,14 @@ TEST_F(ForgotPasswordPageTest, TheSendStepChecksTheAddressAndEnterSendsTheCode) 
   EXPECT_EQ(page.submitButton().labelText(), "Send Code");
   EXPECT_FALSE(page.codeField().get_visible());
   EXPECT_EQ(page.emailField().inputAction(), AuthTextField::InputAction::done);
-  testing::sendKey(page.emailField().entry(), GDK_KEY_Return);
+  press(page.emailField());
   EXPECT_EQ(page.emailField().error(), "Please enter a valid email address");
   page.emailField().setText("   ");
   page.submitButton().clicked();
   EXPECT_EQ(page.emailField().error(), "Please enter your email");
 
   page.emailField().setText(" " + email + " ");
-  testing::sendKey(page.emailField().entry(), GDK_KEY_Return);
+  press(page.emailField());
   ASSERT_TRUE(awaitIdle(page));
   ASSERT_TRUE(page.codeSent());
   EXPECT_FALSE(page.emailField().error());
@@ -106,7 +106,7 @@ TEST_F(ForgotPasswordPageTest, AFailedUpdateIsRetriedWithAnotherPasswordWithoutA
   const std::string email = uniqueEmail("retry");
   ForgotPasswordPage& page = openWithCodeSent(email);
   fill(page, " " + mailedCode(email) + " ", kPassword, kPassword);
-  testing::sendKey(page.confirmationField().entry(), GDK_KEY_Return);
+  press(page.confirmationField());
   ASSERT_TRUE(awaitIdle(page));
   EXPECT_EQ(page.banner().message(), "New password can't be the same as the current one");
   EXPECT_TRUE(auth.isSignedIn()) << "the verified code signed the user in";
@@ -165,7 +165,7 @@ TEST_F(ForgotPasswordPageTest, ShowForgotPasswordPagePrefillsTheAddressAndEveryC
   for (Gtk::Widget* control : testing::focusableWidgets(page)) {
     EXPECT_NE(accessibleName(*control), "") << G_OBJECT_TYPE_NAME(control->gobj());
   }
-  testing::sendKey(page.emailField().entry(), GDK_KEY_Escape);  // Escape leaves the page
+  press(page.emailField(), GDK_KEY_Escape);  // Escape leaves the page
   ASSERT_TRUE(testing::runUntil([&] { return !outcomes.empty(); }));
   EXPECT_EQ(outcomes, std::vector<std::optional<bool>>{std::nullopt});
 }

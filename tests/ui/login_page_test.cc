@@ -132,7 +132,7 @@ TEST_F(LoginPageTest, PasswordSignInTrimsTheAddressAndClosesWithTrue) {
   LoginPage& page = open();
   page.emailField().setText("  " + email + "\t");
   page.passwordField().setText(kPassword);
-  testing::sendKey(page.passwordField().entry(), GDK_KEY_Return);  // Enter in the password field signs in
+  press(page.passwordField());  // Enter in the password field signs in
   ASSERT_TRUE(testing::runUntil([this] { return !results.empty(); }, 20000));
   EXPECT_EQ(onlyResult(), true);
   EXPECT_TRUE(auth.isSignedIn());
@@ -156,7 +156,8 @@ TEST_F(LoginPageTest, ABusyPageIgnoresASecondSubmitAndDisablesEveryControl) {
   // A second send of the same address within a minute would be refused by the server, and
   // the banner would say so.
   page.submitButton().clicked();
-  testing::sendKey(page.emailField().entry(), GDK_KEY_Return);
+  // The disabled field cannot take the keyboard; its Enter handler must refuse as well.
+  page.emailField().entry().activate();
   page.toggleMode();
   EXPECT_EQ(page.mode(), LoginPage::Mode::code);
   ASSERT_TRUE(awaitIdle(page));
@@ -179,7 +180,7 @@ TEST_F(LoginPageTest, CodeSignInShowsTheCodeStateAndVerifiesTheTrimmedCode) {
   EXPECT_EQ(page.emailField().inputAction(), AuthTextField::InputAction::done);
 
   page.emailField().setText(email);
-  testing::sendKey(page.emailField().entry(), GDK_KEY_Return);  // Enter sends the code
+  press(page.emailField());  // Enter sends the code
   ASSERT_TRUE(awaitIdle(page));
   ASSERT_TRUE(page.codeSent());
   EXPECT_TRUE(page.codeField().get_visible());
@@ -192,7 +193,7 @@ TEST_F(LoginPageTest, CodeSignInShowsTheCodeStateAndVerifiesTheTrimmedCode) {
   EXPECT_EQ(page.codeHint().get_text(), "Code sent to  " + email + ". Check your inbox (and spam).")
       << "the hint shows the address as typed";
   page.codeField().setText(" " + mailedCode(email) + " ");
-  testing::sendKey(page.codeField().entry(), GDK_KEY_Return);
+  press(page.codeField());
   ASSERT_TRUE(testing::runUntil([this] { return !results.empty(); }, 20000));
   EXPECT_EQ(onlyResult(), true);
   EXPECT_EQ(auth.email(), email);
@@ -385,7 +386,7 @@ TEST_F(LoginPageTest, EnterInTheAddressMovesToThePasswordAndTheEyeShowsIt) {
   LoginPage& page = open();
   testing::activateWindow(window);
   page.emailField().focusInput();
-  testing::sendKey(page.emailField().entry(), GDK_KEY_Return);
+  press(page.emailField());
   EXPECT_TRUE(page.passwordField().entry().has_focus());
   EXPECT_TRUE(page.passwordField().hidden());
   EXPECT_EQ(page.passwordField().eyeButton().get_tooltip_text(), "Password");

@@ -115,7 +115,7 @@ TEST_F(RegisterPageTest, ASignUpAwaitingConfirmationClosesWithFalseAndTheMessage
     RegisterPage& page = open(auth);
     fill(page, " Ana ", " " + uniqueEmail("confirm") + " ", kPassword, kPassword);
     // Enter in the last field signs up.
-    testing::sendKey(page.confirmationField().entry(), GDK_KEY_Return);
+    press(page.confirmationField());
     ASSERT_TRUE(page.busy());
     for (Gtk::Widget* control :
          std::initializer_list<Gtk::Widget*>{&page.nameField().entry(), &page.confirmationField().entry(),
@@ -123,7 +123,7 @@ TEST_F(RegisterPageTest, ASignUpAwaitingConfirmationClosesWithFalseAndTheMessage
       EXPECT_FALSE(control->is_sensitive()) << accessibleName(*control);
     }
     page.submitButton().clicked();
-    testing::sendKey(page.confirmationField().entry(), GDK_KEY_Return);
+    page.confirmationField().entry().activate();
     ASSERT_TRUE(testing::runUntil([this] { return !results.empty(); }, 20000));
     testing::pump(200);
     EXPECT_EQ(onlyResult(), false);
@@ -173,7 +173,7 @@ TEST_F(RegisterPageTest, TabVisitsTheFieldsInOrderEveryControlHasANameAndTheEyeS
   page.passwordField().eyeButton().clicked();
   EXPECT_FALSE(page.passwordField().hidden());
   EXPECT_FALSE(page.confirmationField().hidden()) << "one flag hides both";
-  EXPECT_NE(page.legalNotice().get_text().find("Terms of Use"), Glib::ustring::npos);
+  EXPECT_NE(page.legalNotice().get_text().raw().find("Terms of Use"), std::string::npos);
 }
 
 }  // namespace
