@@ -44,7 +44,7 @@ label.auth-subtitle { color: @on_surface_variant; margin-top: 6px; margin-bottom
 .auth-field label.auth-field-label { color: @on_surface_variant; font-size: 12px; font-weight: 500; }
 .auth-field.focused label.auth-field-label { color: @primary; }
 .auth-field.error label.auth-field-label { color: @error; }
-.auth-field .auth-field-icon { color: @on_surface_variant; margin-right: 12px; }
+.auth-field .auth-field-icon { color: @on_surface_variant; }
 .auth-field.focused .auth-field-icon { color: @primary; }
 .auth-field.error .auth-field-icon { color: @error; }
 label.auth-field-error { color: @error; margin: 4px 14px 0 14px; }
@@ -62,8 +62,10 @@ button.auth-submit label { font-size: 15px; }
   padding: 12px 14px;
 }
 .auth-banner label, .auth-banner .auth-banner-icon { color: @on_error_container; }
+/* Centred on the first line of the message (24 high) */
+.auth-banner .auth-banner-icon { margin-top: 2px; }
 
-label.auth-code-hint { color: @primary; }
+label.auth-code-hint { color: @primary; margin: 0 14px; }
 label.auth-hint { color: @on_surface_variant; }
 button.auth-link-button { padding: 6px 10px; }
 

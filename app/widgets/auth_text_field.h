@@ -60,7 +60,7 @@ class AuthTextField : public Gtk::Box {
   AuthTextField* next_ = nullptr;
   std::optional<std::string> error_;
 
-  Gtk::Box frame_{Gtk::ORIENTATION_HORIZONTAL};
+  Gtk::Box frame_{Gtk::ORIENTATION_HORIZONTAL, 12};
   IconView icon_;
   Gtk::Box column_{Gtk::ORIENTATION_VERTICAL};
   Gtk::Label caption_;
