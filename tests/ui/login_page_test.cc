@@ -311,6 +311,20 @@ TEST_F(LoginPageTest, ServerRefusalsShowTheirTextInBothLanguages) {
   }
 }
 
+TEST_F(LoginPageTest, AfterARefusalTheKeyboardIsBackInTheFieldWhereEnterWasPressed) {
+  const std::string email = uniqueEmail("focus");
+  localBackend().signUp(email, kPassword);
+  LoginPage& page = open();
+  page.emailField().setText(email);
+  page.passwordField().setText("not the password");
+  press(page.passwordField());
+  ASSERT_TRUE(page.busy());
+  EXPECT_FALSE(page.passwordField().entry().has_focus()) << "a disabled field cannot keep the keyboard";
+  ASSERT_TRUE(awaitIdle(page));
+  EXPECT_EQ(page.banner().message(), "Incorrect email or password");
+  EXPECT_TRUE(page.passwordField().entry().has_focus());
+}
+
 TEST_F(LoginPageTest, APageLeftWhileItsRequestRunsIgnoresTheAnswer) {
   const std::string email = uniqueEmail("left");
   localBackend().signUp(email, kPassword);
