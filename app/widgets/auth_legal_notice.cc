@@ -67,9 +67,10 @@ void AuthLegalNotice::showTexts() {
   const std::string privacy = tr("Privacy Policy", "隐私政策");
   const std::string sentence = tr("By signing up, you agree to our " + terms + " and " + privacy + ".",
                                   "注册即表示你已阅读并同意《" + terms + "》和《" + privacy + "》。");
-  parts_ = splitLegalNotice(sentence, {{terms, websitePage("/terms")}, {privacy, websitePage("/privacy")}});
+  const std::vector<LegalNoticePart> parts =
+      splitLegalNotice(sentence, {{terms, websitePage("/terms")}, {privacy, websitePage("/privacy")}});
   std::string markup;
-  for (const LegalNoticePart& part : parts_) {
+  for (const LegalNoticePart& part : parts) {
     const std::string text = Glib::Markup::escape_text(part.text);
     if (part.url) {
       markup += "<a href=\"" + Glib::Markup::escape_text(*part.url).raw() +

@@ -32,12 +32,8 @@ class AuthLegalNotice : public Gtk::Label {
  public:
   AuthLegalNotice();
 
-  const std::vector<LegalNoticePart>& parts() const { return parts_; }
-
  private:
   void showTexts();
-
-  std::vector<LegalNoticePart> parts_;
 };
 
 }  // namespace melliwax

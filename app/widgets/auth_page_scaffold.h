@@ -31,9 +31,6 @@ class AuthPageScaffold : public Gtk::Box {
 
   Gtk::Button& backButton() { return back_; }
   const Gtk::Label& brand() const { return brand_; }
-  const Gtk::Label& title() const { return title_; }
-  const Gtk::Label& subtitle() const { return subtitle_; }
-  Gtk::ScrolledWindow& scroller() { return scroller_; }
 
  private:
   void showTexts();

@@ -68,6 +68,8 @@ TEST_F(ForgotPasswordPageTest, TheSendStepChecksTheAddressAndEnterSendsTheCode) 
   }
   EXPECT_EQ(page.submitButton().labelText(), "Reset Password");
   EXPECT_TRUE(page.codeField().entry().has_focus());
+  EXPECT_EQ(page.codeHint().get_text(), "Code sent to  " + email + " . Check your inbox (and spam).")
+      << "the hint shows the address as typed";
 }
 
 struct ResetCase {
