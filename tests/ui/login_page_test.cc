@@ -311,18 +311,25 @@ TEST_F(LoginPageTest, ServerRefusalsShowTheirTextInBothLanguages) {
   }
 }
 
-TEST_F(LoginPageTest, AfterARefusalTheKeyboardIsBackInTheFieldWhereEnterWasPressed) {
+TEST_F(LoginPageTest, WhileBusyEnterReachesNoControlAndAfterARefusalTheKeyboardIsBack) {
   const std::string email = uniqueEmail("focus");
   localBackend().signUp(email, kPassword);
   LoginPage& page = open();
   page.emailField().setText(email);
   page.passwordField().setText("not the password");
-  press(page.passwordField());
+  testing::activateWindow(window);
+  page.passwordField().focusInput();
+  // The button rather than Enter, so that no answer can arrive before the checks below.
+  page.submitButton().clicked();
   ASSERT_TRUE(page.busy());
   EXPECT_FALSE(page.passwordField().entry().has_focus()) << "a disabled field cannot keep the keyboard";
+  // A second Enter while the request runs neither submits again nor goes back.
+  testing::sendKey(window, GDK_KEY_Return);
+  EXPECT_TRUE(results.empty());
   ASSERT_TRUE(awaitIdle(page));
   EXPECT_EQ(page.banner().message(), "Incorrect email or password");
   EXPECT_TRUE(page.passwordField().entry().has_focus());
+  EXPECT_TRUE(results.empty());
 }
 
 TEST_F(LoginPageTest, APageLeftWhileItsRequestRunsIgnoresTheAnswer) {

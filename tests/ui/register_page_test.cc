@@ -93,7 +93,7 @@ TEST_F(RegisterPageTest, EveryFieldIsCheckedOnSubmitAndOnlyValidInputIsSent) {
     SCOPED_TRACE(c.name);
     RegisterPage& page = open(unavailable);
     fill(page, c.displayName, c.email, c.password, c.confirmation);
-    page.submitButton().clicked();
+    press(page.confirmationField());  // Enter in the last field signs up
     EXPECT_EQ(page.nameField().error(), c.nameError);
     EXPECT_EQ(page.emailField().error(), c.emailError);
     EXPECT_EQ(page.passwordField().error(), c.passwordError);
@@ -114,8 +114,7 @@ TEST_F(RegisterPageTest, ASignUpAwaitingConfirmationClosesWithFalseAndTheMessage
     results.clear();
     RegisterPage& page = open(auth);
     fill(page, " Ana ", " " + uniqueEmail("confirm") + " ", kPassword, kPassword);
-    // Enter in the last field signs up.
-    press(page.confirmationField());
+    page.submitButton().clicked();
     ASSERT_TRUE(page.busy());
     for (Gtk::Widget* control :
          std::initializer_list<Gtk::Widget*>{&page.nameField().entry(), &page.confirmationField().entry(),
