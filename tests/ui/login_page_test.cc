@@ -379,6 +379,29 @@ TEST_F(LoginPageTest, ForgotPasswordOpensTheResetPageWithTheTrimmedAddress) {
   EXPECT_TRUE(results.empty());
 }
 
+TEST_F(LoginPageTest, AResetFromTheSignInPageClosesItWithTrue) {
+  const std::string email = uniqueEmail("reset");
+  localBackend().signUp(email, kPassword);
+  LoginPage& page = open();
+  page.emailField().setText(email);
+  page.forgotButton().clicked();
+  settle();
+  auto& reset = dynamic_cast<ForgotPasswordPage&>(navigator.topPage());
+  reset.submitButton().clicked();
+  ASSERT_TRUE(awaitIdle(reset));
+  ASSERT_TRUE(reset.codeSent());
+  reset.codeField().setText(mailedCode(email));
+  reset.passwordField().setText("another horse 8");
+  reset.confirmationField().setText("another horse 8");
+  reset.submitButton().clicked();
+  ASSERT_TRUE(testing::runUntil([this] { return !results.empty(); }, 20000));
+  settle();
+  EXPECT_EQ(onlyResult(), true);
+  EXPECT_EQ(navigator.depth(), 0u) << "both pages closed";
+  EXPECT_EQ(snackbarText(), "Password reset. You're signed in.");
+  EXPECT_EQ(auth.email(), email);
+}
+
 TEST_F(LoginPageTest, TabVisitsTheControlsInReadingOrderAndEachHasAName) {
   LoginPage& page = open();
   testing::activateWindow(window);
