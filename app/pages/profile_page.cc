@@ -1,6 +1,7 @@
 #include "pages/profile_page.h"
 
 #include "l10n/app_localizations.h"
+#include "pages/login_page.h"
 #include "pages/profile_choice_dialogs.h"
 #include "pages/profile_language_indicator.h"
 #include "pages/profile_stylesheet.h"
@@ -44,7 +45,7 @@ ProfilePageServices ProfilePageServices::shared() {
           UserStore::instance(),
           AuthService::instance(),
           SyncService::instance(),
-          {}};
+          [](Gtk::Widget& from) { showLoginPage(from, [](std::optional<bool>) {}); }};
 }
 
 ProfilePage::ProfilePage() : ProfilePage(ProfilePageServices::shared()) {}
