@@ -1,0 +1,150 @@
+"""A new user's account on the real program, against the local backend: they sign up from the
+profile page, confirm the address with the code the server mailed, see their name on the profile
+page, quit, start again still signed in (the session kept in the desktop keyring, never in a
+file), and sign out.
+
+Runs on a private X server and session bus of its own, with its own keyring daemon and backend."""
+
+import os
+import shutil
+import sys
+import tempfile
+import unittest
+
+from melliwax_e2e import Program, ensure_desktop_python, start_private_bus, start_private_display, wait_until  # noqa: E402
+
+ensure_desktop_python()
+
+if __name__ == "__main__":
+    start_private_display()
+    start_private_bus()
+
+from focus_profile import prepare_short_intervals, database_key  # noqa: E402
+from local_services import LocalBackend, start_keyring  # noqa: E402
+from melliwax_atspi import application_of, click, find, named, send_ctrl_q, showing  # noqa: E402
+import pyatspi  # noqa: E402
+
+BINARY = None
+NAME = "Worker Bee 工蜂"
+PASSWORD = "correct horse 7"
+SETTINGS = {"work_minutes": "25"}
+
+
+def one(app, name, role):
+    """The one control on show with exactly this name and role, waiting for it to appear."""
+    found = wait_until(lambda: showing(app, name, role) or None, timeout=20)
+    if not found or len(found) != 1:
+        raise AssertionError(f"expected one {name!r}, found {len(found or [])}")
+    return found[0]
+
+
+def type_into(app, name, text, role=pyatspi.ROLE_TEXT):
+    one(app, name, role).queryEditableText().setTextContents(text)
+
+
+def on_page(app, name, role=None):
+    """A control of the page with exactly this name, also where it is scrolled out of view."""
+    found = wait_until(lambda: [node for node in named(app, name, role, pyatspi.STATE_VISIBLE) if node.name == name],
+                       timeout=20)
+    if not found:
+        raise AssertionError(f"no {name!r} on the page")
+    return found[0]
+
+
+def files_holding(folder, text):
+    """Files under `folder` whose bytes contain `text`."""
+    found = []
+    for root, _, names in os.walk(folder):
+        for name in names:
+            path = os.path.join(root, name)
+            try:
+                with open(path, "rb") as file:
+                    if text.encode() in file.read():
+                        found.append(path)
+            except OSError:
+                continue
+    return found
+
+
+class AccountFlowTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        start_keyring()
+        cls.backend = LocalBackend()
+
+    def setUp(self):
+        self.home = tempfile.mkdtemp(prefix="melliwax-account-")
+        self.program = None
+
+    def tearDown(self):
+        if self.program:
+            self.program.stop()
+        shutil.rmtree(self.home, ignore_errors=True)
+
+    def start(self):
+        self.program = Program(BINARY, home=self.home, env=self.backend.environment)
+        self.assertTrue(wait_until(self.program.windows, timeout=60), "the window appears")
+        app = application_of(self.program.process)
+        click(one(app, "Profile", pyatspi.ROLE_PUSH_BUTTON))
+        return app
+
+    def quit(self):
+        send_ctrl_q(self.program.windows()[0][0])
+        self.program.process.wait(timeout=20)
+
+    def test_sign_up_confirm_with_the_mailed_code_stay_signed_in_across_a_restart_and_sign_out(self):
+        prepare_short_intervals(BINARY, self.home, database_key(BINARY), SETTINGS)
+        email = f"bee-{os.getpid()}@example.org"
+        app = self.start()
+        self.assertIsNotNone(find(app, "Not signed in", pyatspi.ROLE_LABEL), "a new user is not signed in")
+
+        # Sign up: the local backend wants the address confirmed, so the sign-in page comes back.
+        click(showing(app, "Sign In / Sign Up", pyatspi.ROLE_PUSH_BUTTON)[0])
+        click(one(app, "No account yet? Sign up", pyatspi.ROLE_PUSH_BUTTON))
+        type_into(app, "Display Name", NAME)
+        type_into(app, "Email", email)
+        type_into(app, "Password", PASSWORD, pyatspi.ROLE_PASSWORD_TEXT)
+        type_into(app, "Confirm Password", PASSWORD, pyatspi.ROLE_PASSWORD_TEXT)
+        click(one(app, "Sign Up", pyatspi.ROLE_PUSH_BUTTON))
+        self.assertIsNotNone(find(app, "Registered. Please confirm your email, then sign in.", None, timeout=20),
+                             "the user is told to confirm the address")
+
+        # Confirm by signing in with the code the server mailed.
+        click(one(app, "Sign in with email code", pyatspi.ROLE_PUSH_BUTTON))
+        type_into(app, "Email", email)
+        click(one(app, "Send Code", pyatspi.ROLE_PUSH_BUTTON))
+        self.assertIsNotNone(find(app, "Verification Code", pyatspi.ROLE_TEXT), "the code field appears")
+        code = wait_until(lambda: self.backend.last_code(email), timeout=20)
+        self.assertTrue(code, "the server mailed a code")
+        type_into(app, "Verification Code", code)
+        click(one(app, "Sign In", pyatspi.ROLE_PUSH_BUTTON))
+
+        self.assertIsNotNone(find(app, NAME, pyatspi.ROLE_LABEL, timeout=30), "the profile page shows the name")
+        on_page(app, "Log Out", pyatspi.ROLE_PUSH_BUTTON)
+        on_page(app, "Data sync", pyatspi.ROLE_LABEL)
+        self.quit()
+        self.assertEqual(files_holding(self.home, "refresh_token"), [], "the session is in no file of the profile")
+
+        app = self.start()
+        self.assertIsNotNone(find(app, NAME, pyatspi.ROLE_LABEL, timeout=30), "still signed in after a restart")
+
+        click(on_page(app, "Log Out", pyatspi.ROLE_PUSH_BUTTON))
+        self.assertIsNotNone(find(app, "Sign out?", None), "signing out asks first")
+        # The dialog's own "Log Out" stands beside its "Cancel".
+        actions = one(app, "Cancel", pyatspi.ROLE_PUSH_BUTTON).parent
+        confirm = [actions.getChildAtIndex(index) for index in range(actions.childCount)
+                   if actions.getChildAtIndex(index).name == "Log Out"]
+        self.assertEqual(len(confirm), 1)
+        click(confirm[0])
+        self.assertIsNotNone(find(app, "Not signed in", pyatspi.ROLE_LABEL, timeout=20), "signed out")
+        self.assertEqual(showing(app, "Log Out", pyatspi.ROLE_PUSH_BUTTON), [])
+        self.quit()
+
+        app = self.start()
+        self.assertIsNotNone(find(app, "Not signed in", pyatspi.ROLE_LABEL, timeout=30), "and stays signed out")
+        self.quit()
+
+
+if __name__ == "__main__":
+    BINARY = sys.argv.pop(1)
+    unittest.main()
