@@ -75,15 +75,31 @@ void postToMainLoop(std::function<void()> task) {
       [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
+struct WebAddress {
+  std::string scheme;
+  std::string host;
+};
+
+// The scheme and host of an absolute address; none when it does not parse.
+std::optional<WebAddress> parseWebAddress(const std::string& url) {
+  CurlUrl parsed(curl_url(), &curl_url_cleanup);
+  if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return std::nullopt;
+  WebAddress address{urlPart(parsed.get(), CURLUPART_SCHEME), urlPart(parsed.get(), CURLUPART_HOST)};
+  if (address.host.empty()) return std::nullopt;
+  return address;
+}
+
 }  // namespace
 
+bool isWebAddress(const std::string& url) {
+  const auto address = parseWebAddress(url);
+  return address && (address->scheme == "https" || address->scheme == "http");
+}
+
 bool isAllowedWebAddress(const std::string& url) {
-  CurlUrl parsed(curl_url(), &curl_url_cleanup);
-  if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return false;
-  const std::string scheme = urlPart(parsed.get(), CURLUPART_SCHEME);
-  const std::string host = urlPart(parsed.get(), CURLUPART_HOST);
-  if (host.empty()) return false;
-  return scheme == "https" || (scheme == "http" && isLoopbackHost(host));
+  const auto address = parseWebAddress(url);
+  return address &&
+         (address->scheme == "https" || (address->scheme == "http" && isLoopbackHost(address->host)));
 }
 
 void sendWebRequest(WebRequest request, backend::Callback<WebResponse> done) {

@@ -41,6 +41,9 @@ class WebAddressError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Whether `url` is an absolute http or https address with a host.
+bool isWebAddress(const std::string& url);
+
 // Whether `url` may be requested: https to any host, http only to 127.0.0.0/8, ::1 or localhost,
 // so nothing leaves the machine unencrypted.
 bool isAllowedWebAddress(const std::string& url);
