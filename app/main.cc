@@ -10,6 +10,7 @@
 #include "services/active_focus_store.h"
 #include "services/analytics_service.h"
 #include "services/app_database.h"
+#include "services/auth_service.h"
 #include "services/daily_settings_store.h"
 #include "services/garden_repository.h"
 #include "services/launch_at_login.h"
@@ -82,6 +83,7 @@ void appMain(MwAppView* view, std::vector<std::string> arguments) {
   // A missing font directory is logged and the system fonts stand in; start-up goes on.
   sequence->add("fonts", [] { loadAppFonts(); });
   sequence->add("analytics", [] { AnalyticsService::instance().init(); });
+  sequence->add("account service", [] { AuthService::instance().initialize(); });
   sequence->add("window manager", [&registry] { registry.windowManager().ensureInitialized(); });
   sequence->add("launch at login", [] { LaunchAtLogin::instance().setup("melliwax", executablePath()); });
   sequence->add("window preparation", [] { prepareWindow(); });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -48,6 +49,10 @@ class AuthService {
   // The backend client, or null while unavailable. For the parts that reach the backend
   // themselves (usage upload, sync, feedback).
   backend::BackendClient* client() const { return client_.get(); }
+  // Why the session is not kept between runs (no keyring service, a refused collection): the
+  // first such warning of this run, for the profile page to say once.
+  const std::optional<std::string>& sessionWarning() const { return sessionWarning_; }
+  void noteSessionWarning(const std::string& message);
 
   void signIn(const std::string& email, const std::string& password, Done<void> done);
   // True when signed in; false when the address must be confirmed first.
@@ -66,13 +71,21 @@ class AuthService {
   // After every operation that obtains a session: the rows written while signed out move to the
   // account, the owner id follows, and the account has its default garden. Throws on failure.
   void activateAccount();
+  // False, after failing `done`, while the backend client is unavailable.
+  template <typename T>
+  bool ensureAvailable(Done<T>& done) const;
 
   ClientFactory createClient_;
   UserStore& users_;
   GardenRepository& gardens_;
   AnalyticsService& analytics_;
   std::unique_ptr<backend::BackendClient> client_;
+  std::optional<std::string> sessionWarning_;
 };
+
+// Whether an account created at `createdAt` (ISO-8601) is less than ten whole minutes from
+// `unixNow`: a code sign-in that soon after is the account's sign-up. False when it does not parse.
+bool createdWithinTenMinutes(const std::string& createdAt, std::int64_t unixNow);
 
 // The texts the account screens show for a failure.
 std::string authErrorMessage(std::exception_ptr error, AppLanguage language);

@@ -2,13 +2,30 @@
 
 #include <optional>
 
+#include "services/auth_service.h"
 #include "services/id_generator.h"
 #include "utils/app_file_log.h"
 
 namespace melliwax {
 
+namespace {
+
+// The signed-in user of the account service's backend client.
+class AuthServiceSession final : public AccountSession {
+ public:
+  std::optional<std::string> currentUserId() override {
+    const auto* client = AuthService::instance().client();
+    if (client == nullptr) return std::nullopt;
+    const auto session = client->currentSession();
+    if (!session || session->user.id.empty()) return std::nullopt;
+    return session->user.id;
+  }
+};
+
+}  // namespace
+
 UserStore& UserStore::instance() {
-  static NoBackendSession session;
+  static AuthServiceSession session;
   static UserStore store(PreferencesStore::instance(), session);
   return store;
 }

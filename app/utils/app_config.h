@@ -8,6 +8,8 @@ namespace melliwax {
 // the same names (local development and tests); an empty backend URL means no backend.
 struct AppConfig {
   static std::string backendUrl();  // MELLIWAX_BACKEND_URL
+  // The backend's publishable key (public by design, yet never logged).
+  static std::string backendKey();  // MELLIWAX_BACKEND_KEY
   static std::string syncUrl();     // MELLIWAX_SYNC_URL
   // The website's base address as configured, scheme and any trailing slash included.
   static std::string websiteUrl();  // MELLIWAX_WEBSITE_URL
