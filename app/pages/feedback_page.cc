@@ -9,6 +9,7 @@
 #include "services/feedback_form.h"
 #include "services/feedback_service.h"
 #include "utils/error_text.h"
+#include "utils/trimmed.h"
 #include "widgets/app_icons.h"
 #include "widgets/navigator.h"
 #include "widgets/overlay_host.h"
@@ -232,7 +233,7 @@ void FeedbackPage::submit() {
   showError(answerError_, answer_, answerError);
   if (descriptionError || emailError || answerError) return;
   setBusy(true);
-  service_.submit(trimmedFeedbackText(descriptionText()), trimmedFeedbackText(email_.get_text()),
+  service_.submit(trimmed(descriptionText()), trimmed(email_.get_text()),
                   [this, alive = alive_](backend::Outcome<void> outcome) {
                     if (!outcome.ok())
                       std::cout << "Feedback submission failed: " << errorText(outcome.error()) << std::endl;

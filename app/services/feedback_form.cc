@@ -5,30 +5,18 @@
 #include <regex>
 
 #include "l10n/app_localizations.h"
+#include "utils/trimmed.h"
 
 namespace melliwax {
 
-std::string trimmedFeedbackText(const std::string& text) {
-  if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return text;
-  const char* begin = text.data();
-  const char* end = begin + text.size();
-  while (begin < end && g_unichar_isspace(g_utf8_get_char(begin))) begin = g_utf8_next_char(begin);
-  while (end > begin) {
-    const char* previous = g_utf8_find_prev_char(begin, end);
-    if (previous == nullptr || !g_unichar_isspace(g_utf8_get_char(previous))) break;
-    end = previous;
-  }
-  return std::string(begin, end);
-}
-
 std::optional<std::string> feedbackDescriptionError(const std::string& description) {
-  if (trimmedFeedbackText(description).empty()) return tr("Please enter your feedback", "请输入反馈内容");
+  if (trimmed(description).empty()) return tr("Please enter your feedback", "请输入反馈内容");
   return std::nullopt;
 }
 
 std::optional<std::string> feedbackEmailError(const std::string& email) {
   static const std::regex pattern(R"(^[^@\s]+@[^@\s]+\.[^@\s]+$)");
-  const std::string address = trimmedFeedbackText(email);
+  const std::string address = trimmed(email);
   if (address.empty()) return tr("Please enter your email", "请输入邮箱");
   const glong characters = g_utf8_strlen(address.data(), static_cast<gssize>(address.size()));
   if (characters >= 255 || !std::regex_match(address, pattern)) {
@@ -39,7 +27,7 @@ std::optional<std::string> feedbackEmailError(const std::string& email) {
 
 std::optional<std::string> feedbackAnswerError(const std::string& answer,
                                                const FeedbackChallenge& challenge) {
-  if (!challenge.accepts(trimmedFeedbackText(answer))) return tr("The answer is incorrect", "计算答案不正确");
+  if (!challenge.accepts(trimmed(answer))) return tr("The answer is incorrect", "计算答案不正确");
   return std::nullopt;
 }
 

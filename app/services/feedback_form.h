@@ -7,9 +7,6 @@
 
 namespace melliwax {
 
-// The text without white space at either end (Unicode white space, as a user types it).
-std::string trimmedFeedbackText(const std::string& text);
-
 // What the feedback form says under a field when the user submits, in the active language;
 // none when the field is valid. Each takes the field's text as typed.
 std::optional<std::string> feedbackDescriptionError(const std::string& description);

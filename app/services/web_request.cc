@@ -1,11 +1,12 @@
 #include "services/web_request.h"
 
 #include <curl/curl.h>
-#include <glib.h>
 
 #include <memory>
 #include <mutex>
 #include <thread>
+
+#include "utils/main_loop_post.h"
 
 namespace melliwax {
 
@@ -62,17 +63,6 @@ WebResponse perform(const WebRequest& request) {
   curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
   response.status = static_cast<int>(status);
   return response;
-}
-
-void postToMainLoop(std::function<void()> task) {
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
-      [](gpointer data) {
-        (*static_cast<std::function<void()>*>(data))();
-        return G_SOURCE_REMOVE;
-      },
-      new std::function<void()>(std::move(task)),
-      [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
 struct WebAddress {

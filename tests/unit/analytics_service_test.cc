@@ -176,7 +176,14 @@ TEST(AnalyticsSinkTest, UploaderThatThrowsKeepsTheBatchAndLaterFlushesStillRun) 
 }
 
 TEST_F(AnalyticsTest, SinkThatCannotBeMadeIsReportedOnceAndDropsEvents) {
-  AnalyticsService withoutBackend(&createDesktopAnalyticsSink, console);
+  AnalyticsService withoutBackend(
+      [this] {
+        return std::make_unique<DesktopAnalyticsSink>(
+            DesktopAnalyticsSink::Config{backendAnalyticsUploader(nullptr), [] { return std::string("d"); },
+                                         "linux", "1.2.3"},
+            clock, clock);
+      },
+      console);
   withoutBackend.init();
   withoutBackend.logSyncEnabled();
   withoutBackend.logGardenCreated();

@@ -8,9 +8,10 @@
 #include "backend/backend_client.h"
 #include "fake_clock.h"
 #include "local_backend.h"
-#include "main_loop_poster.h"
+#include "main_loop_wait.h"
 #include "services/backend_analytics_uploader.h"
 #include "services/desktop_analytics_sink.h"
+#include "utils/main_loop_post.h"
 
 namespace melliwax {
 namespace {
@@ -24,7 +25,7 @@ using testing::runMainLoopUntil;
 class AnalyticsUploadTest : public ::testing::Test {
  protected:
   AnalyticsUploadTest()
-      : client_(LocalBackend::shared().url(), LocalBackend::shared().key(), &testing::postToTestMainLoop,
+      : client_(LocalBackend::shared().url(), LocalBackend::shared().key(), &postToMainLoop,
                 std::make_unique<backend::MemorySessionStore>()),
         deviceId_(devbackend::testing::newId()),
         sink_({std::make_unique<BackendAnalyticsUploader>(client_), [this] { return deviceId_; }, "linux",
@@ -57,7 +58,9 @@ class AnalyticsUploadTest : public ::testing::Test {
 TEST_F(AnalyticsUploadTest, EveryBatchArrivesExactlyOnceWithItsColumns) {
   logNumbered(1, 19);
   sink_.add("sync_enabled", json::object());  // the 20th event sends the first batch at once
-  ASSERT_TRUE(runMainLoopUntil([this] { return storedCount() == 20; }));
+  EXPECT_TRUE(sink_.flushing());
+  ASSERT_TRUE(runMainLoopUntil([this] { return !sink_.flushing(); }));
+  EXPECT_EQ(storedCount(), 20);
   logNumbered(20, 5);
   flushAndWait();
   flushAndWait();  // nothing left: no second copy of anything
@@ -89,7 +92,8 @@ TEST_P(AnalyticsOutageTest, FailedBatchIsKeptAndSentOnceTheServerIsBack) {
   clock_.advance(seconds(30));  // within the pause after the failure: nothing is tried
   EXPECT_EQ(storedCount(), 0);
   clock_.advance(seconds(30));  // the timer's tick at the end of the pause sends everything
-  ASSERT_TRUE(runMainLoopUntil([this] { return sink_.buffered() == 0 && storedCount() == 5; }));
+  ASSERT_TRUE(runMainLoopUntil([this] { return !sink_.flushing(); }));
+  EXPECT_EQ(sink_.buffered(), 0u);
   flushAndWait();
   EXPECT_EQ(storedCount(), 5);
   EXPECT_EQ(stored("string_agg((params->>'goal'), ',' order by (params->>'goal')::int)"), "1,2,3,4,5");
@@ -104,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AnalyticsUploadTest, UnreachableServerKeepsEventsWithoutBlocking) {
-  backend::BackendClient nowhere("http://127.0.0.1:9", "key", &testing::postToTestMainLoop,
+  backend::BackendClient nowhere("http://127.0.0.1:9", "key", &postToMainLoop,
                                  std::make_unique<backend::MemorySessionStore>());
   FakeClock clock;
   DesktopAnalyticsSink sink({std::make_unique<BackendAnalyticsUploader>(nowhere),

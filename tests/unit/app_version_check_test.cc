@@ -5,7 +5,7 @@
 #include <string>
 
 #include "local_backend.h"
-#include "main_loop_poster.h"
+#include "main_loop_wait.h"
 #include "recording_log.h"
 #include "services/app_release_info.h"
 #include "services/app_version_service.h"

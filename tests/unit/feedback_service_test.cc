@@ -7,10 +7,11 @@
 
 #include "l10n/app_localizations.h"
 #include "local_backend.h"
-#include "main_loop_poster.h"
+#include "main_loop_wait.h"
 #include "services/feedback_challenge.h"
 #include "services/feedback_form.h"
 #include "services/feedback_service.h"
+#include "utils/trimmed.h"
 
 namespace melliwax {
 namespace {
@@ -84,7 +85,7 @@ TEST(FeedbackFormTest, DescriptionMustHaveText) {
         FieldCase{"\u3000", "Please enter your feedback"}, FieldCase{" ok ", ""}}) {
     EXPECT_EQ(feedbackDescriptionError(c.text).value_or(""), c.error) << '"' << c.text << '"';
   }
-  EXPECT_EQ(trimmedFeedbackText("\u3000 hi there \n"), "hi there");
+  EXPECT_EQ(trimmed("\u3000 hi there \n"), "hi there");
 }
 
 TEST(FeedbackFormTest, EmailMustLookLikeAnAddress) {
