@@ -78,15 +78,11 @@ void AboutPage::buildLinks() {
   website_.signal_clicked().connect([this] { openLink(*this, websiteUrl_); });
   column_.pack_start(website_, false, false);
 
-  links_.set_selection_mode(Gtk::SELECTION_NONE);
   links_.set_halign(Gtk::ALIGN_CENTER);
-  links_.set_homogeneous(false);
-  links_.set_max_children_per_line(3);
-  links_.set_column_spacing(4);
   for (Gtk::Button* link : {&privacy_, &terms_, &licenses_}) {
     styleLink(*link);
     link->get_style_context()->add_class("body-small");
-    links_.add(*link);
+    links_.pack_start(*link, false, false);
   }
   privacy_.signal_clicked().connect([this] { openLink(*this, websiteUrl_ + "/privacy"); });
   terms_.signal_clicked().connect([this] { openLink(*this, websiteUrl_ + "/terms"); });

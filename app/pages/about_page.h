@@ -2,7 +2,6 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
-#include <gtkmm/flowbox.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
 
@@ -53,7 +52,7 @@ class AboutPage : public Gtk::Box {
   Gtk::Label description_;
   Gtk::Button website_;
   Gtk::Label websiteLabel_;
-  Gtk::FlowBox links_;
+  Gtk::Box links_{Gtk::ORIENTATION_HORIZONTAL, 4};
   Gtk::Button privacy_;
   Gtk::Button terms_;
   Gtk::Button licenses_;

@@ -22,10 +22,13 @@ constexpr const char* kRules = R"css(
 .extras-error { color: @error; }
 .extras-counter { color: @on_surface_variant; }
 .extras-challenge { color: @on_surface; font-weight: 700; }
-.feedback-description { border: 1px solid @outline_variant; border-radius: 12px; padding: 8px 12px;
-                        background-color: @surface; }
-.feedback-description.extras-invalid, entry.extras-invalid { border-color: @error; }
-.feedback-description textview, .feedback-description text { background-color: transparent; color: @on_surface; }
+.feedback-description { background-color: @surface_container_highest; border: 1px solid transparent;
+                        border-radius: 14px; padding: 10px 14px; }
+.feedback-description:hover { border-color: alpha(@outline, 0.6); }
+.feedback-description.error { border-color: @error; box-shadow: inset 0 0 0 1px @error; }
+.feedback-description scrolledwindow, .feedback-description viewport { background: none; border: none; }
+.feedback-description textview, .feedback-description text { background-color: transparent; color: @on_surface;
+                                                             caret-color: @primary; }
 .about-name { color: @on_surface; font-weight: 800; }
 .about-description { color: @on_surface; }
 button.about-link { color: @primary; padding: 6px 10px; }

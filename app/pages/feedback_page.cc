@@ -6,6 +6,7 @@
 
 #include "l10n/app_localizations.h"
 #include "pages/extras_stylesheet.h"
+#include "services/auth_service.h"
 #include "services/feedback_form.h"
 #include "services/feedback_service.h"
 #include "utils/error_text.h"
@@ -75,7 +76,8 @@ Gtk::Label& FeedbackPage::addError(Gtk::Label& label) {
 
 void FeedbackPage::buildDescription() {
   addHeading();
-  descriptionArea_.get_style_context()->add_class("feedback-description");
+  descriptionFrame_.get_style_context()->add_class("feedback-description");
+  descriptionFrame_.pack_start(descriptionArea_, true, true);
   description_.set_wrap_mode(Gtk::WRAP_WORD_CHAR);
   description_.set_accepts_tab(false);
   description_.set_input_hints(Gtk::INPUT_HINT_UPPERCASE_SENTENCES | Gtk::INPUT_HINT_SPELLCHECK);
@@ -105,7 +107,7 @@ void FeedbackPage::buildDescription() {
     }
     showCounters();
   });
-  form_.pack_start(descriptionArea_, false, false);
+  form_.pack_start(descriptionFrame_, false, false);
   descriptionCounter_.get_style_context()->add_class("body-small");
   descriptionCounter_.get_style_context()->add_class("extras-counter");
   descriptionCounter_.set_xalign(1);
@@ -200,9 +202,9 @@ void FeedbackPage::showError(Gtk::Label& label, Gtk::Widget& field, const std::o
   label.set_text(error.value_or(""));
   label.set_visible(error.has_value());
   if (error) {
-    field.get_style_context()->add_class("extras-invalid");
+    field.get_style_context()->add_class("error");
   } else {
-    field.get_style_context()->remove_class("extras-invalid");
+    field.get_style_context()->remove_class("error");
   }
 }
 
@@ -228,7 +230,7 @@ void FeedbackPage::submit() {
   const auto descriptionError = feedbackDescriptionError(descriptionText());
   const auto emailError = feedbackEmailError(email_.get_text());
   const auto answerError = feedbackAnswerError(answer_.get_text(), challenge_);
-  showError(descriptionError_, descriptionArea_, descriptionError);
+  showError(descriptionError_, descriptionFrame_, descriptionError);
   showError(emailError_, email_, emailError);
   showError(answerError_, answer_, answerError);
   if (descriptionError || emailError || answerError) return;
@@ -261,8 +263,9 @@ bool FeedbackPage::on_key_press_event(GdkEventKey* event) {
   return true;
 }
 
-void showFeedbackPage(Gtk::Widget& context, std::optional<std::string> email) {
-  Navigator::of(context).push(std::make_unique<FeedbackPage>(FeedbackService::instance(), std::move(email)));
+void showFeedbackPage(Gtk::Widget& context) {
+  Navigator::of(context).push(
+      std::make_unique<FeedbackPage>(FeedbackService::instance(), AuthService::instance().email()));
 }
 
 }  // namespace melliwax

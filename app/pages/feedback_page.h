@@ -84,6 +84,7 @@ class FeedbackPage : public Gtk::Box {
   Gtk::ScrolledWindow scroller_;
   FixedWidthColumn form_{520};
   std::vector<Gtk::Label*> headings_;
+  Gtk::Box descriptionFrame_{Gtk::ORIENTATION_VERTICAL};
   Gtk::Overlay descriptionArea_;
   Gtk::ScrolledWindow descriptionScroller_;
   Gtk::TextView description_;
@@ -109,7 +110,7 @@ class FeedbackPage : public Gtk::Box {
 };
 
 // Pushes the feedback page over the page holding `context`, the contact address pre-filled
-// with `email`.
-void showFeedbackPage(Gtk::Widget& context, std::optional<std::string> email);
+// with the signed-in account's.
+void showFeedbackPage(Gtk::Widget& context);
 
 }  // namespace melliwax

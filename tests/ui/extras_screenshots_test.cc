@@ -6,6 +6,7 @@
 
 #include "pages/about_page.h"
 #include "pages/app_update_dialog.h"
+#include "pages/extras_stylesheet.h"
 #include "pages/feedback_page.h"
 #include "pages/first_harvest_prompt.h"
 #include "recording_log.h"
@@ -32,6 +33,7 @@ class ExtrasScreenshotTest : public ::testing::TestWithParam<Shot> {
 
   ExtrasScreenshotTest() {
     AppTheme::apply(GetParam().dark);
+    installExtrasStylesheet();
     backdrop_.get_style_context()->add_class("extras-page");
     testing::showInWindow(window_, host_, 720, 900);
     testing::pump(150);
