@@ -1,5 +1,6 @@
 #include "services/web_request.h"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
 
 #include <memory>
@@ -22,8 +23,11 @@ std::string urlPart(CURLU* url, CURLUPart part) {
   return value;
 }
 
+// Only an address literal counts: "127.0.0.1.example.org" is a remote name.
 bool isLoopbackHost(const std::string& host) {
-  return host == "localhost" || host == "[::1]" || host == "::1" || host.rfind("127.", 0) == 0;
+  if (host == "localhost" || host == "[::1]") return true;
+  in_addr address{};
+  return inet_pton(AF_INET, host.c_str(), &address) == 1 && (ntohl(address.s_addr) >> 24) == 127;
 }
 
 size_t collect(char* data, size_t size, size_t count, void* target) {

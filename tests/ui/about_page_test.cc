@@ -89,6 +89,11 @@ TEST_F(AboutPageTest, LicencesListEveryLibraryUnderTheVersion) {
   EXPECT_TRUE(runUntil([this] { return navigator.depth() == 1; }));
 }
 
+TEST_F(AboutPageTest, TabReachesEveryLink) {
+  AboutPage& page = open();
+  EXPECT_EQ(testing::missedByTab(window, page), "");
+}
+
 TEST_F(AboutPageTest, ChineseTexts) {
   testing::ScopedLanguage chinese(AppLanguage::chinese);
   AboutPage& page = open();

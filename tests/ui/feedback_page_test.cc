@@ -161,6 +161,11 @@ TEST_F(FeedbackPageTest, OversizedTextIsCutAtTheLimitsTheCountersShow) {
   EXPECT_EQ(page.emailCounter().get_text(), "254/254");
 }
 
+TEST_F(FeedbackPageTest, TabReachesEveryControl) {
+  FeedbackPage& page = open(service);
+  EXPECT_EQ(testing::missedByTab(window, page), "");
+}
+
 TEST_F(FeedbackPageTest, RefreshGivesANewQuestionAndClearsTheAnswer) {
   FeedbackPage& page = open(service);
   page.answerField().set_text("19");
