@@ -214,9 +214,7 @@ void FeedbackPage::newChallenge() {
   answer_.set_text("");
 }
 
-std::string FeedbackPage::descriptionText() const {
-  return const_cast<Gtk::TextView&>(description_).get_buffer()->get_text().raw();
-}
+std::string FeedbackPage::descriptionText() const { return description_.get_buffer()->get_text().raw(); }
 
 void FeedbackPage::setBusy(bool busy) {
   busy_ = busy;

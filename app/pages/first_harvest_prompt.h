@@ -37,7 +37,8 @@ void maybeShowFirstHarvestPrompt(Gtk::Widget& screen, const FirstHarvestPromptSe
 // dismissal.
 void showFirstHarvestPromptDialog(Gtk::Widget& context, std::function<void(bool)> answer);
 
-// Points the focus engine's hook at the prompt over the top page of `navigator`.
+// Points the focus engine's hook at the prompt over the top page of `navigator`, which must
+// outlive the hook (the application root's, for the rest of the process).
 void installFirstHarvestPrompt(Navigator& navigator, FirstHarvestPromptServices services);
 
 }  // namespace melliwax
