@@ -1,6 +1,7 @@
 #include "pages/app_version_footer.h"
 
 #include "l10n/app_localizations.h"
+#include "pages/extras_stylesheet.h"
 #include "widgets/app_icons.h"
 #include "widgets/open_link.h"
 #include "widgets/widget_tree.h"
@@ -9,6 +10,7 @@ namespace melliwax {
 
 AppVersionFooter::AppVersionFooter(Observable<AppVersionStatus>& status)
     : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 4), status_(status.value()) {
+  installExtrasStylesheet();
   get_style_context()->add_class("app-version-footer");
   set_margin_start(16);
   set_margin_end(16);
