@@ -3,6 +3,8 @@
 #include <iostream>
 #include <stdexcept>
 
+#include "services/auth_service.h"
+#include "services/backend_analytics_uploader.h"
 #include "services/user_store.h"
 #include "utils/app_config.h"
 #include "utils/error_text.h"
@@ -20,12 +22,13 @@ int flag(bool value) { return value ? 1 : 0; }
 
 }  // namespace
 
-std::unique_ptr<AnalyticsUploader> backendAnalyticsUploader() {
-  throw AnalyticsUnavailable("the backend client has not been initialised");
+std::unique_ptr<AnalyticsUploader> backendAnalyticsUploader(backend::BackendClient* client) {
+  if (client == nullptr) throw AnalyticsUnavailable("the backend client has not been initialised");
+  return std::make_unique<BackendAnalyticsUploader>(*client);
 }
 
 std::unique_ptr<DesktopAnalyticsSink> createDesktopAnalyticsSink() {
-  DesktopAnalyticsSink::Config config{backendAnalyticsUploader(),
+  DesktopAnalyticsSink::Config config{backendAnalyticsUploader(AuthService::instance().client()),
                                       [] { return UserStore::instance().deviceId(); }, "linux",
                                       AppConfig::version()};
   return std::make_unique<DesktopAnalyticsSink>(std::move(config), Clock::system(), TimerFactory::mainLoop());

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "backend/backend_client.h"
 #include "services/desktop_analytics_sink.h"
 
 namespace melliwax {
@@ -59,12 +60,13 @@ class AnalyticsService {
   std::unique_ptr<DesktopAnalyticsSink> sink_;
 };
 
-// The upload action of the backend client (an insert into `analytics_events`). While the
-// program has no backend client this throws, so the sink is never made and analytics stays off.
-std::unique_ptr<AnalyticsUploader> backendAnalyticsUploader();
+// The upload action of the backend client (an insert into `analytics_events`). Without a
+// backend client (null: never initialised) this throws, so the sink is never made and
+// analytics stays off.
+std::unique_ptr<AnalyticsUploader> backendAnalyticsUploader(backend::BackendClient* client);
 
-// The sink of the shared instance: the backend's upload action, the device id of UserStore
-// and the application's version.
+// The sink of the shared instance: the upload action of AuthService's backend client, the
+// device id of UserStore and the application's version.
 std::unique_ptr<DesktopAnalyticsSink> createDesktopAnalyticsSink();
 
 }  // namespace melliwax

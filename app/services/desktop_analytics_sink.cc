@@ -33,8 +33,12 @@ void DesktopAnalyticsSink::flush(std::function<void()> done) {
   buffer_.clear();
   nlohmann::json rows = nlohmann::json::array();
   for (const auto& row : *batch) rows.push_back(row);
-  config_.uploader->insert(rows, [this, alive = alive_, batch, done](std::exception_ptr error) {
-    if (!*alive) return;
+  // The answer is taken once, whether it comes through the callback or as a throw, so an
+  // uploader that fails before it has even started can never leave the sink flushing for good.
+  auto answered = std::make_shared<bool>(false);
+  auto finish = [this, alive = alive_, batch, done, answered](std::exception_ptr error) {
+    if (*answered || !*alive) return;
+    *answered = true;
     if (error) {
       // The failed batch goes back ahead of the rows added meanwhile.
       buffer_.insert(buffer_.begin(), batch->begin(), batch->end());
@@ -43,7 +47,12 @@ void DesktopAnalyticsSink::flush(std::function<void()> done) {
     }
     flushing_ = false;
     if (done) done();
-  });
+  };
+  try {
+    config_.uploader->insert(rows, finish);
+  } catch (...) {
+    finish(std::current_exception());
+  }
 }
 
 void DesktopAnalyticsSink::trimToLimit() {

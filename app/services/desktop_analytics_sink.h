@@ -51,6 +51,8 @@ class DesktopAnalyticsSink {
   void flush(std::function<void()> done = {});
 
   std::size_t buffered() const { return buffer_.size(); }
+  // Whether an upload is on its way.
+  bool flushing() const { return flushing_; }
 
  private:
   void trimToLimit();

@@ -21,5 +21,8 @@ std::string AppConfig::syncUrl() { return value("MELLIWAX_SYNC_URL", build::kSyn
 std::string AppConfig::websiteUrl() { return value("MELLIWAX_WEBSITE_URL", build::kWebsiteUrl); }
 const char* AppConfig::databasePassphrase() { return build::kDbPassphrase; }
 const char* AppConfig::version() { return build::kVersion; }
+const char* AppConfig::applicationId() { return build::kApplicationId; }
+std::string AppConfig::staticUrl() { return value("MELLIWAX_STATIC_URL", build::kStaticUrl); }
+std::string AppConfig::dashboardUrl() { return value("MELLIWAX_DASHBOARD_URL", build::kDashboardUrl); }
 
 }  // namespace melliwax

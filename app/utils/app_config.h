@@ -18,6 +18,12 @@ struct AppConfig {
   // The key of the local database. Never print or log it.
   static const char* databasePassphrase();
   static const char* version();
+  // The application's package name, as the desktop knows it.
+  static const char* applicationId();
+  // Where the version manifest is published.
+  static std::string staticUrl();  // MELLIWAX_STATIC_URL
+  // Where feedback is sent.
+  static std::string dashboardUrl();  // MELLIWAX_DASHBOARD_URL
 };
 
 }  // namespace melliwax

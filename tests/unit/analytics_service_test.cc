@@ -141,8 +141,49 @@ TEST_F(AnalyticsTest, RowsAddedDuringAnUploadGoBehindAFailedBatch) {
   EXPECT_EQ(numbers(uploader->batches[1]), (std::vector<int>{1, 2}));
 }
 
+// An uploader that fails by throwing before it has taken the batch, as a client that cannot
+// even queue a request does.
+class ThrowingUploader final : public AnalyticsUploader {
+ public:
+  void insert(const json& rows, std::function<void(std::exception_ptr)> done) override {
+    if (throws) throw std::runtime_error("no connection");
+    batches.push_back(rows);
+    done(nullptr);
+  }
+  bool throws = true;
+  std::vector<json> batches;
+};
+
+TEST(AnalyticsSinkTest, UploaderThatThrowsKeepsTheBatchAndLaterFlushesStillRun) {
+  FakeClock clock;
+  auto owned = std::make_unique<ThrowingUploader>();
+  ThrowingUploader& uploader = *owned;
+  DesktopAnalyticsSink sink({std::move(owned), [] { return std::string("device-1"); }, "linux", "1.2.3"},
+                            clock, clock);
+  sink.add("sync_enabled", json::object());
+  bool flushed = false;
+  EXPECT_NO_THROW(sink.flush([&flushed] { flushed = true; }));
+  EXPECT_TRUE(flushed);
+  EXPECT_EQ(sink.buffered(), 1u);
+
+  uploader.throws = false;
+  sink.add("garden_created", json::object());
+  clock.advance(seconds(60));  // the pause is over at the timer's second tick
+  ASSERT_EQ(uploader.batches.size(), 1u);
+  EXPECT_EQ(uploader.batches[0].size(), 2u);
+  EXPECT_EQ(uploader.batches[0][0]["name"], "sync_enabled");
+  EXPECT_EQ(sink.buffered(), 0u);
+}
+
 TEST_F(AnalyticsTest, SinkThatCannotBeMadeIsReportedOnceAndDropsEvents) {
-  AnalyticsService withoutBackend(&createDesktopAnalyticsSink, console);
+  AnalyticsService withoutBackend(
+      [this] {
+        return std::make_unique<DesktopAnalyticsSink>(
+            DesktopAnalyticsSink::Config{backendAnalyticsUploader(nullptr), [] { return std::string("d"); },
+                                         "linux", "1.2.3"},
+            clock, clock);
+      },
+      console);
   withoutBackend.init();
   withoutBackend.logSyncEnabled();
   withoutBackend.logGardenCreated();
