@@ -2,11 +2,13 @@
 
 #include <glibmm/main.h>
 
+#include "pages/app_version_footer.h"
 #include "pages/focus_session_page.h"
 #include "pages/garden_page.h"
 #include "pages/profile_page.h"
 #include "pages/storage_page.h"
 #include "pages/timer_page.h"
+#include "services/app_version_service.h"
 #include "services/daily_reminder.h"
 #include "services/focus_session_launch.h"
 
@@ -49,6 +51,7 @@ AppShell::AppShell(std::optional<ActiveFocusSession> resumable, Services service
   get_style_context()->add_class("app-shell");
   pack_start(layout_, Gtk::PACK_EXPAND_WIDGET);
   buildPages();
+  layout_.footer().pack_start(*Gtk::make_managed<AppVersionFooter>(AppVersionService::instance().status()));
   connections_ += layout_.signalItemTapped().connect([this](int index) { onItemTapped(index); });
 
   lifecycle_ = std::make_unique<WindowLifecycle>(*this, [this](bool resumed) {

@@ -6,10 +6,13 @@
 
 #include "engine/app_view.h"
 #include "my_app.h"
+#include "pages/first_harvest_prompt.h"
+#include "pages/login_page.h"
 #include "registry/plugin_registry.h"
 #include "services/active_focus_store.h"
 #include "services/analytics_service.h"
 #include "services/app_database.h"
+#include "services/app_version_service.h"
 #include "services/auth_service.h"
 #include "services/daily_settings_store.h"
 #include "services/garden_repository.h"
@@ -52,6 +55,12 @@ void prepareWindow() {
 void mountRoot(MwAppView* view) {
   auto* root = Gtk::make_managed<MyApp>(resumableFocusSession());
   mw_app_view_mount_root(view, GTK_WIDGET(root->gobj()));
+  // The root lives as long as the process, and with it the navigator the prompt opens over.
+  installFirstHarvestPrompt(
+      root->navigator(),
+      FirstHarvestPromptServices::shared([](Gtk::Widget& context, std::function<void()> done) {
+        showLoginPage(context, [done](std::optional<bool>) { done(); });
+      }));
 }
 
 std::optional<ActiveFocusSession>& resumableFocusSessionStorage() {
@@ -108,6 +117,8 @@ void appMain(MwAppView* view, std::vector<std::string> arguments) {
                 [] { resumableFocusSessionStorage() = ActiveFocusStore::instance().reconcile(); });
   sequence->add("notifications", [] { NotificationService::instance().initialize(); });
   sequence->add("tray", [] { initTray(LocaleStore::instance().locale().value()); });
+  // Started and not awaited: its outcome reaches the sidebar's version footer.
+  sequence->add("version check", [] { AppVersionService::instance().checkForUpdates(); });
 
   sequence->run([view] { mountRoot(view); },
                 [](const std::string& step, std::exception_ptr error) {

@@ -1,6 +1,8 @@
 #include "pages/profile_page.h"
 
 #include "l10n/app_localizations.h"
+#include "pages/about_page.h"
+#include "pages/feedback_page.h"
 #include "pages/login_page.h"
 #include "pages/profile_choice_dialogs.h"
 #include "pages/profile_language_indicator.h"
@@ -28,6 +30,8 @@ constexpr std::uint32_t kLaunchAtLoginColor = 0xFF1E88E5;
 constexpr std::uint32_t kThemeColor = 0xFF8E24AA;
 constexpr std::uint32_t kLanguageColor = 0xFF00897B;
 constexpr std::uint32_t kDailyGoalColor = 0xFFE0A800;
+constexpr std::uint32_t kFeedbackColor = 0xFF26A69A;
+constexpr std::uint32_t kAboutColor = 0xFF78909C;
 
 constexpr int kAvatarSize = 88;
 
@@ -76,7 +80,7 @@ void ProfilePage::build() {
   buildAccountSection();
   buildPreferencesSection();
   buildDailySection();
-  // The "More" section (feedback, about) comes here once those pages exist.
+  buildMoreSection();
   if (signedIn()) {
     logOutButton_ = Gtk::manage(new Gtk::Button());
     logOutButton_->set_relief(Gtk::RELIEF_NONE);
@@ -215,6 +219,14 @@ ProfileSettingsSection* ProfilePage::buildDailySection() {
   return addSection({dailyGoalRow_});
 }
 
+ProfileSettingsSection* ProfilePage::buildMoreSection() {
+  feedbackRow_ = Gtk::manage(new ProfileSettingsRow(AppIcons::feedbackOutlined, kFeedbackColor, "", nullptr,
+                                                    [this] { showFeedbackPage(*this); }));
+  aboutRow_ = Gtk::manage(new ProfileSettingsRow(AppIcons::infoOutline, kAboutColor, "", nullptr,
+                                                 [this] { showAboutPage(*this); }));
+  return addSection({feedbackRow_, aboutRow_});
+}
+
 void ProfilePage::showTexts() {
   const std::string notSignedIn = tr("Not signed in", "未登录");
   if (signedIn()) {
@@ -241,6 +253,9 @@ void ProfilePage::showTexts() {
   sections_[0]->setTitle(tr("Account", "账户设置"));
   sections_[1]->setTitle(tr("Preferences", "偏好设置"));
   sections_[2]->setTitle(tr("Daily foraging", "每日采蜜"));
+  sections_[3]->setTitle(tr("More", "更多"));
+  feedbackRow_->setTitle(tr("Feedback", "意见与反馈"));
+  aboutRow_->setTitle(tr("About Us", "关于我们"));
   notificationRow_->setTitle(tr("Notification Settings", "通知设置"));
   autoBreakRow_->setTitle(tr("Auto start break", "自动开启休息"));
   launchAtLoginRow_->setTitle(tr("Launch at login", "在登录时启动"));

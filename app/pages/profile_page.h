@@ -77,6 +77,8 @@ class ProfilePage : public Gtk::ScrolledWindow {
   ProfileSettingsRow& languageRow() { return *languageRow_; }
   ProfileSettingsRow& dailyGoalRow() { return *dailyGoalRow_; }
   const Gtk::Label& dailyGoalValue() const { return *dailyGoalValue_; }
+  ProfileSettingsRow& feedbackRow() { return *feedbackRow_; }
+  ProfileSettingsRow& aboutRow() { return *aboutRow_; }
 
   // What the rows do when tapped.
   void showNotificationSettings();
@@ -94,6 +96,7 @@ class ProfilePage : public Gtk::ScrolledWindow {
   ProfileSettingsSection* buildAccountSection();
   ProfileSettingsSection* buildPreferencesSection();
   ProfileSettingsSection* buildDailySection();
+  ProfileSettingsSection* buildMoreSection();
   ProfileSettingsSection* addSection(std::vector<Gtk::Widget*> rows);
   // The texts that depend on the language.
   void showTexts();
@@ -122,6 +125,8 @@ class ProfilePage : public Gtk::ScrolledWindow {
   ProfileSettingsRow* languageRow_ = nullptr;
   ProfileSettingsRow* dailyGoalRow_ = nullptr;
   Gtk::Label* dailyGoalValue_ = nullptr;
+  ProfileSettingsRow* feedbackRow_ = nullptr;
+  ProfileSettingsRow* aboutRow_ = nullptr;
 
   ConnectionSet connections_;
   // Dialogs and requests that finish after the page has gone find it expired.

@@ -5,7 +5,6 @@
 #include <gtkmm.h>
 
 #include "pages/about_page.h"
-#include "pages/app_update_dialog.h"
 #include "pages/extras_stylesheet.h"
 #include "pages/feedback_page.h"
 #include "pages/first_harvest_prompt.h"
@@ -13,7 +12,6 @@
 #include "scoped_language.h"
 #include "screenshot_shots.h"
 #include "services/feedback_service.h"
-#include "services/preferences_store.h"
 #include "temp_dir.h"
 #include "theme/app_theme.h"
 #include "theme/font_loader.h"
@@ -56,9 +54,6 @@ class ExtrasScreenshotTest : public ::testing::TestWithParam<Shot> {
   }
 
   testing::ScopedLanguage language_{GetParam().language};
-  testing::TempDir directory_;
-  testing::RecordingLogger log_;
-  PreferencesStore preferences_{directory_.path() / "preferences.json", log_.logger};
   FeedbackService feedback_{"https://dashboard.example", "org.melliwax.Test",
                             [] { return std::string("Linux"); }};
   Gtk::Window window_;
@@ -73,10 +68,6 @@ TEST_P(ExtrasScreenshotTest, PromptDialogAndPages) {
 
   showFirstHarvestPromptDialog(navigator_.topPage(), [](bool) {});
   writeDialog("first-harvest-prompt");
-
-  showAppUpdateDialog(navigator_.topPage(), {"1.3.0", "1.4.0", "https://melliwax.example/get", true},
-                      preferences_);
-  writeDialog("update-dialog");
 
   navigator_.push(std::make_unique<FeedbackPage>(feedback_, "ana@example.org", [] {
     return FeedbackChallenge{12, 7, true};

@@ -12,6 +12,8 @@
 
 #include "account_fixture.h"
 #include "fake_clock.h"
+#include "pages/about_page.h"
+#include "pages/feedback_page.h"
 #include "pages/garden_icon_circle.h"
 #include "pages/profile_choice_dialogs.h"
 #include "pages/profile_sync_status_indicator.h"
@@ -23,6 +25,7 @@
 #include "ui_events.h"
 #include "widgets/choice_chips.h"
 #include "widgets/modal_layer.h"
+#include "widgets/navigator.h"
 #include "widgets/overlay_host.h"
 
 namespace melliwax {
@@ -55,12 +58,14 @@ class ProfilePageTest : public ::testing::Test {
 
   ProfilePage& openPage(int width = 520, int height = 900) {
     host_.reset();
+    navigator_.reset();
     page_.reset();
     page_ = std::make_unique<ProfilePage>(
         ProfilePageServices{signedIn_ ? account_->users.userIdChanges() : userId_, settings_, theme_, locale_,
                             daily_, launch_, notifications_, analytics_, account_->users, account_->auth,
                             *sync_, [this](Gtk::Widget&) { ++signInOpened_; }});
-    host_ = std::make_unique<OverlayHost>(*page_, clock_);
+    navigator_ = std::make_unique<Navigator>(*page_);
+    host_ = std::make_unique<OverlayHost>(*navigator_, clock_);
     testing::showInWindow(window_, *host_, width, height);
     return *page_;
   }
@@ -175,6 +180,7 @@ class ProfilePageTest : public ::testing::Test {
   int signInOpened_ = 0;
   Gtk::Window window_;
   std::unique_ptr<ProfilePage> page_;
+  std::unique_ptr<Navigator> navigator_;
   std::unique_ptr<OverlayHost> host_;
   // Last, so the interface is English again before the rest is taken down.
   ScopedLanguage language_{AppLanguage::english};
@@ -205,7 +211,7 @@ TEST_F(ProfilePageTest, SignedOutPageInBothLanguages) {
       {AppLanguage::english,
        {"Not signed in", "Sign in to sync your hive across devices", "Account", "Preferences",
         "Daily foraging", "Edit Profile", "Notification Settings", "Sign In / Sign Up", "Auto start break",
-        "Launch at login", "Theme", "Language", "Daily goal"},
+        "Launch at login", "Theme", "Language", "Daily goal", "More", "Feedback", "About Us"},
        "System",
        "System",
        "3 drops"},
@@ -226,7 +232,7 @@ TEST_F(ProfilePageTest, SignedOutPageInBothLanguages) {
       for (const std::string& text : c.texts) EXPECT_TRUE(shows(page, text)) << text;
       EXPECT_EQ(page.profileTitle().get_text(), c.texts[0]);
       EXPECT_EQ(page.profileHint().get_text(), c.texts[1]);
-      ASSERT_EQ(page.sections().size(), 3u);
+      ASSERT_EQ(page.sections().size(), 4u);
       EXPECT_EQ(page.sections()[2]->title(), c.texts[4]);
       EXPECT_TRUE(shows(page.themeRow(), c.theme));
       EXPECT_TRUE(shows(page.languageRow(), c.language_));
@@ -254,6 +260,19 @@ TEST_F(ProfilePageTest, EverySignInEntryOpensTheSignInScreensAndRecordsWhereFrom
     EXPECT_EQ(event["name"], "login_view");
     EXPECT_EQ(event["params"], (nlohmann::json{{"source", "profile"}}));
   }
+}
+
+TEST_F(ProfilePageTest, MoreOpensTheFeedbackAndAboutPages) {
+  ProfilePage& page = openPage();
+  page.feedbackRow().clicked();
+  ASSERT_EQ(navigator_->depth(), 1u);
+  EXPECT_NE(dynamic_cast<FeedbackPage*>(&navigator_->topPage()), nullptr);
+  ASSERT_TRUE(runUntil([&] { return !navigator_->transitioning(); }));
+  navigator_->pop();
+  ASSERT_TRUE(runUntil([&] { return navigator_->depth() == 0 && !navigator_->transitioning(); }));
+  page.aboutRow().clicked();
+  ASSERT_EQ(navigator_->depth(), 1u);
+  EXPECT_NE(dynamic_cast<AboutPage*>(&navigator_->topPage()), nullptr);
 }
 
 TEST_F(ProfilePageTest, NotificationSettingsReportOffOnThisDesktopAndRecordDenied) {
@@ -615,7 +634,7 @@ TEST_F(ProfilePageTest, ANewUserBuildsThePageAfresh) {
   userId_.set("account-42");
   EXPECT_NE(&page.autoBreakRow(), oldRow);
   EXPECT_NE(&page.dailyGoalRow(), oldGoal);
-  EXPECT_EQ(page.sections().size(), 3u);
+  EXPECT_EQ(page.sections().size(), 4u);
   EXPECT_TRUE(page.autoBreakRow().control().get_active()) << "the new rows load their values";
   EXPECT_TRUE(page.autoBreakRow().get_is_drawable());
   settings_.saveAll({{"auto_break", "0"}});
