@@ -148,6 +148,8 @@ void SyncService::connect() {
     reportError(errorText(error));
     state_.set(SyncState::error);
   });
+  // The client may have reported a first sync of an earlier run already.
+  if (firstSyncDone_) return;
   firstSyncTimer_ = parts_.timers.oneShot(kFirstSyncFallback, [this] {
     if (firstSyncDone_) return;
     parts_.debug << "First sync is slow, ensuring default garden locally" << std::endl;
@@ -248,7 +250,14 @@ void SyncService::onDatabaseChanged(const std::set<std::string>& tables) {
     if (settings) pendingRaise_->settings = parts_.settingsRevision.value();
   }
   if (tables.count("gardens")) {
-    gardenCheckTimer_ = parts_.timers.oneShot(kGardenCheckDelay, [this] { ensureDefaultGardenIfMissing(); });
+    // The check writes gardens itself, which restarts this timer: it runs after the timer's own
+    // callback has returned.
+    std::weak_ptr<bool> alive = alive_;
+    gardenCheckTimer_ = parts_.timers.oneShot(kGardenCheckDelay, [this, alive] {
+      postToMainLoop([this, alive] {
+        if (!alive.expired()) ensureDefaultGardenIfMissing();
+      });
+    });
   }
 }
 
