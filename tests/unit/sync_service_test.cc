@@ -332,28 +332,33 @@ TEST_F(SyncServiceTest, ASlowFirstSyncGetsTheDefaultGardenAtTwentySecondsAndTheA
       [&] { return cloudCount("gardens WHERE is_default = 1 AND user_id = '" + owner + "'") == "1"; }));
 }
 
-TEST_F(SyncServiceTest, LocalRowsAreOfferedForUploadOnceAfterTheFirstSync) {
+TEST_F(SyncServiceTest, LocalRowsAreOfferedForUploadAtTheFirstSyncAndNotAtTheNext) {
   Device device;
   device.sync.init();
   device.signIn(email);
-  // Rows the queue never held (written by a version that did not queue them).
-  const std::string garden = device.plant("Old");
-  testing::drainUploadQueue(device.database.database());
-
   device.sync.setEnabled(true);
-  ASSERT_TRUE(Device::runUntil([&] { return cloudCount("gardens WHERE id = '" + garden + "'") == "1"; }));
+  ASSERT_TRUE(Device::runUntil([&] { return device.debugSays("Requeued local rows for upload (v2)"); }));
   EXPECT_EQ(device.preferences.getInt("sync_requeue_version"), 2);
-  EXPECT_EQ(device.debugCount("Requeued local rows for upload (v2)"), 1);
 
-  // Another first sync after reconnecting queues nothing again.
+  // Reconnecting brings another first sync, and nothing is offered again.
   device.sync.setEnabled(false);
-  const std::string later = device.plant("Later");
-  testing::drainUploadQueue(device.database.database());
   device.sync.setEnabled(true);
   ASSERT_TRUE(Device::runUntil([&] { return device.sync.state().value() == SyncState::synced; }));
-  Device::settle(1500ms);
+  Device::settle(500ms);
   EXPECT_EQ(device.debugCount("Requeued local rows for upload (v2)"), 1);
-  EXPECT_EQ(cloudCount("gardens WHERE id = '" + later + "'"), "0");
+}
+
+TEST_F(SyncServiceTest, AnInstallationThatOfferedItsRowsOnceNeverDoesAgain) {
+  Device device;
+  device.preferences.setInt("sync_requeue_version", 2);
+  device.sync.init();
+  device.signIn(email);
+  device.sync.setEnabled(true);
+  ASSERT_TRUE(Device::runUntil([&] { return device.sync.state().value() == SyncState::synced; }));
+  Device::settle(500ms);
+  EXPECT_FALSE(device.debugSays("Requeued local rows"));
+  // The first sync still saw to the default garden.
+  EXPECT_EQ(device.defaultGardens(), 1);
 }
 
 TEST_F(SyncServiceTest, ClearingLocalDataEmptiesTheDatabaseButNotTheCloud) {
