@@ -167,6 +167,27 @@ TEST_F(SyncServiceTest, SignedInWithTheSwitchOnRowsGoUpAndComeDownAndTheSwitchOr
   EXPECT_EQ(cloud("SELECT user_id FROM public.gardens WHERE id = '" + signedOut + "'"), owner);
 }
 
+TEST_F(SyncServiceTest, SwitchingOffWhileTheStreamKeepsFailingStopsItsRetries) {
+  Device device;
+  device.sync.init();
+  device.signIn(email);
+  ASSERT_EQ(LocalBackend::shared()
+                .post("/__test/fail-next", json{{"count", 100000}, {"status", 503}}.dump())
+                .status,
+            200);
+  device.sync.setEnabled(true);
+  ASSERT_TRUE(Device::runUntil([&] { return device.sync.state().value() == SyncState::error; }));
+
+  device.sync.setEnabled(false);
+  EXPECT_EQ(device.sync.state().value(), SyncState::off);
+  // The server is back: a client still retrying would connect now and upload.
+  LocalBackend::shared().post("/__test/reset", "{}");
+  const std::string garden = device.plant("Not for the cloud");
+  Device::settle(1500ms);
+  EXPECT_EQ(device.sync.state().value(), SyncState::off);
+  EXPECT_EQ(cloudCount("gardens WHERE id = '" + garden + "'"), "0");
+}
+
 TEST_F(SyncServiceTest, CountersEqualRowsOnBothSidesAfterSync) {
   Device device;
   device.sync.init();
