@@ -125,7 +125,8 @@ TEST_F(UploadConnectorTest, ARefusedEntryDropsItsTransactionAndTheEntriesAfterIt
   std::string after;
   write([&](sync::SqlExecutor& tx) {
     before = insertGarden(tx, "Kept", userId);
-    // No owner: the cloud's table refuses the row (23502, not null).
+    // No owner, and the connector adds none the row does not name: the cloud's table refuses
+    // the row (23502, not null).
     refused = newId();
     tx.execute("INSERT INTO flowers (id, title) VALUES (?, 'Orphan')", {refused});
     after = insertGarden(tx, "Never sent", userId);

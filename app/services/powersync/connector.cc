@@ -39,6 +39,17 @@ nlohmann::json jsonOf(const std::optional<sync::ValueMap>& values) {
   return object;
 }
 
+// Whether a table call failed because the backend will never accept the change.
+bool refusedForGood(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const backend::RestError& refusal) {
+    return isFatalUploadCode(refusal.code());
+  } catch (...) {
+    return false;
+  }
+}
+
 std::string describe(const sync::CrudEntry& entry) {
   return "CrudEntry<" + std::to_string(entry.transactionId) + "/" + std::to_string(entry.clientId) + " " +
          sync::updateTypeName(entry.op) + " " + entry.table + "/" + entry.id + " " +
@@ -187,14 +198,7 @@ void SupabaseConnector::uploadNext(const std::shared_ptr<Upload>& upload) {
 }
 
 void SupabaseConnector::uploadFailed(const std::shared_ptr<Upload>& upload, std::exception_ptr error) {
-  bool fatal = false;
-  try {
-    std::rethrow_exception(error);
-  } catch (const backend::RestError& refusal) {
-    fatal = isFatalUploadCode(refusal.code());
-  } catch (...) {
-  }
-  if (!fatal) {
+  if (!refusedForGood(error)) {
     upload->done(error);
     return;
   }
