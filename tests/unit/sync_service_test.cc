@@ -188,6 +188,34 @@ TEST_F(SyncServiceTest, SwitchingOffWhileTheStreamKeepsFailingStopsItsRetries) {
   EXPECT_EQ(cloudCount("gardens WHERE id = '" + garden + "'"), "0");
 }
 
+// Keeps the client waiting for its credentials.
+class SilentConnector final : public sync::SyncConnector {
+ public:
+  void fetchCredentials(CredentialsDone done) override { waiting = std::move(done); }
+  void invalidateCredentials() override {}
+  void uploadData(sync::SyncDatabase&, UploadDone done) override { done(nullptr); }
+
+  CredentialsDone waiting;
+};
+
+TEST_F(SyncServiceTest, SwitchingOffBeforeTheCredentialsArriveIsNoFailure) {
+  Device device;
+  device.signIn(email);
+  auto parts = device.syncParts();
+  auto connector = std::make_shared<SilentConnector>();
+  parts.makeConnector = [connector] { return connector; };
+  SyncService sync(device.preferences, device.auth, device.analytics, std::move(parts));
+  sync.init();
+  sync.setEnabled(true);
+  ASSERT_TRUE(Device::runUntil([&] { return connector->waiting != nullptr; }));
+  EXPECT_EQ(sync.state().value(), SyncState::connecting);
+
+  sync.setEnabled(false);
+  Device::settle();
+  EXPECT_EQ(sync.state().value(), SyncState::off);
+  EXPECT_TRUE(device.log.entries->empty()) << device.log.entries->front().text;
+}
+
 TEST_F(SyncServiceTest, CountersEqualRowsOnBothSidesAfterSync) {
   Device device;
   device.sync.init();
