@@ -216,6 +216,20 @@ TEST_F(SyncServiceTest, SwitchingOffBeforeTheCredentialsArriveIsNoFailure) {
   EXPECT_TRUE(device.log.entries->empty()) << device.log.entries->front().text;
 }
 
+TEST_F(SyncServiceTest, ARecoveryCodeSessionConnectsLikeASignIn) {
+  Device device;
+  device.preferences.setBool("data_sync_enabled", true);
+  device.sync.init();
+  EXPECT_EQ(device.sync.state().value(), SyncState::off);
+  const std::string signedOut = device.plant("Before recovery");
+
+  ASSERT_TRUE(device.await<void>([&](auto done) { device.auth.sendPasswordResetCode(email, done); }).ok());
+  const std::string code = device.mailedCode(email);
+  ASSERT_TRUE(device.await<void>([&](auto done) { device.auth.verifyRecoveryCode(code, email, done); }).ok());
+  ASSERT_TRUE(Device::runUntil([&] { return cloudCount("gardens WHERE id = '" + signedOut + "'") == "1"; }));
+  EXPECT_TRUE(device.debugSays("local rows to " + device.userId() + " before sync"));
+}
+
 TEST_F(SyncServiceTest, CountersEqualRowsOnBothSidesAfterSync) {
   Device device;
   device.sync.init();
