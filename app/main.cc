@@ -98,13 +98,16 @@ void appMain(MwAppView* view, std::vector<std::string> arguments) {
   sequence->add("launch at login", [] { LaunchAtLogin::instance().setup("melliwax", executablePath()); });
   sequence->add("window preparation", [] { prepareWindow(); });
   sequence->add("user identity", [] { UserStore::instance().load(); });
-  // Opened here until the sync service takes this step over (it opens the database itself).
-  sequence->add("database", [] { AppDatabase::instance().database(); });
+  // The first use of the database: the sync service opens it.
+  sequence->add("sync service", [] { SyncService::instance().init(); });
   // Before anything is written under it: the id that owns the history survives lost preferences.
   sequence->add("device id", [] { UserStore::instance().settleDeviceId(AppDatabase::instance().db()); });
-  sequence->add("sync switch", [] { SyncService::instance().init(); });
   // A first start has its default garden before the first frame; a later one merges duplicates.
-  sequence->add("default garden", [] { GardenRepository::instance().flowerDefaultsIfEmpty(); });
+  // A signed-in device that syncs waits for the account's own default garden instead.
+  sequence->add("default garden", [] {
+    if (!SyncService::instance().deferDefaultGardenSeeding())
+      GardenRepository::instance().flowerDefaultsIfEmpty();
+  });
   sequence->add("default settings", [] { TimerSettingsStore::instance().ensureDefaults(); });
   sequence->addAsync("theme", [](StartupSequence::Done done) {
     ThemeStore::instance().load();

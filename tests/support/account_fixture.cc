@@ -2,6 +2,7 @@
 
 #include "backend/backend_error.h"
 #include "local_backend.h"
+#include "services/powersync/connector.h"
 #include "utils/main_loop_post.h"
 
 namespace melliwax::testing {
@@ -33,7 +34,7 @@ std::optional<std::string> AccountFixture::ClientSession::currentUserId() {
   return current->user.id;
 }
 
-AccountFixture::AccountFixture(bool available)
+AccountFixture::AccountFixture(bool available, bool seedDefaultGarden)
     : preferences(database.directory().path() / "preferences.json", log.logger),
       users(preferences, session),
       gardens([this] { return database.db(); }, [this] { return users.userId(); }, clock, debug),
@@ -43,10 +44,29 @@ AccountFixture::AccountFixture(bool available)
   auth.initialize();
   users.load();
   users.settleDeviceId(database.db());
-  gardens.flowerDefaultsIfEmpty();
+  if (seedDefaultGarden) gardens.flowerDefaultsIfEmpty();
 }
 
 AccountFixture::~AccountFixture() = default;
+
+SyncService::Parts AccountFixture::syncParts() {
+  sync::SyncStreamOptions options;
+  options.retryDelay = std::chrono::milliseconds(200);
+  options.uploadThrottle = std::chrono::milliseconds(20);
+  return SyncService::Parts{[this]() -> sync::SyncDatabase& { return database.database(); },
+                            users,
+                            gardens,
+                            settingsRevision,
+                            clock,
+                            log.logger,
+                            debug,
+                            [this] {
+                              return std::make_shared<SupabaseConnector>([this] { return auth.client(); },
+                                                                         LocalBackend::shared().url(), clock,
+                                                                         log.logger);
+                            },
+                            options};
+}
 
 std::string AccountFixture::confirmedAccount(const std::string& password) {
   const std::string email = devbackend::testing::uniqueEmail("account");

@@ -14,6 +14,7 @@
 #include "services/auth_service.h"
 #include "services/garden_repository.h"
 #include "services/preferences_store.h"
+#include "services/sync_service.h"
 #include "services/user_store.h"
 #include "temp_database.h"
 
@@ -24,7 +25,9 @@ namespace melliwax::testing {
 // does, and usage events go to a recording uploader. With `available` false the client cannot be
 // made, as in a build without a backend.
 struct AccountFixture {
-  explicit AccountFixture(bool available = true);
+  // With `seedDefaultGarden` false the device starts without its default garden, as a start-up
+  // that leaves it to the first sync.
+  explicit AccountFixture(bool available = true, bool seedDefaultGarden = true);
   ~AccountFixture();
 
   // Runs the main loop until `start` has handed its outcome to the callback it was given.
@@ -40,6 +43,11 @@ struct AccountFixture {
   std::string confirmedAccount(const std::string& password = "correct horse 7");
   // The newest code the local backend mailed to `email`.
   std::string mailedCode(const std::string& email);
+  // What a sync service over this fixture works with: its database, user store, gardens, fake
+  // clock (for the service's timers), log and debug lines, and a connector that signs in to and
+  // uploads to the local backend. The client retries and uploads without the program's pauses.
+  SyncService::Parts syncParts();
+
   // Names of the usage events uploaded so far.
   std::vector<std::string> eventNames();
 
@@ -64,6 +72,7 @@ struct AccountFixture {
   RecordingUploader* uploader = nullptr;
   AnalyticsService analytics;
   AuthService auth;
+  Revision settingsRevision;
 };
 
 }  // namespace melliwax::testing

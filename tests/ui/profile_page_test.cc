@@ -128,7 +128,8 @@ class ProfilePageTest : public ::testing::Test {
     page_.reset();
     sync_.reset();
     account_ = std::make_unique<testing::AccountFixture>(true);
-    sync_ = std::make_unique<SyncService>(account_->preferences, account_->auth, analytics_);
+    sync_ = std::make_unique<SyncService>(account_->preferences, account_->auth, analytics_,
+                                          account_->syncParts());
     sync_->init();
     const std::string email = account_->confirmedAccount();
     if (!account_->await<void>([&](auto done) { account_->auth.signIn(email, "correct horse 7", done); })
@@ -175,7 +176,7 @@ class ProfilePageTest : public ::testing::Test {
   // Signed out, and without a backend, until a test signs in.
   std::unique_ptr<testing::AccountFixture> account_ = std::make_unique<testing::AccountFixture>(false);
   std::unique_ptr<SyncService> sync_ =
-      std::make_unique<SyncService>(account_->preferences, account_->auth, analytics_);
+      std::make_unique<SyncService>(account_->preferences, account_->auth, analytics_, account_->syncParts());
   bool signedIn_ = false;
   int signInOpened_ = 0;
   Gtk::Window window_;

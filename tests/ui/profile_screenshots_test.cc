@@ -59,7 +59,7 @@ class ProfileScreenshotTest : public ::testing::TestWithParam<Shot> {
   NotificationService notifications_;
   Observable<std::string> userId_{"device-1"};
   testing::AccountFixture signedOut_{false};
-  SyncService signedOutSync_{signedOut_.preferences, signedOut_.auth, analytics_};
+  SyncService signedOutSync_{signedOut_.preferences, signedOut_.auth, analytics_, signedOut_.syncParts()};
   testing::ScopedLanguage language_{GetParam().language};
   ProfilePage page_{ProfilePageServices{userId_,
                                         settings_,
@@ -114,7 +114,7 @@ TEST_P(ProfileScreenshotTest, SignedInProfilePageAndTheLogOutDialog) {
       account.await<void>([&](auto done) { account.auth.signIn(email, "correct horse 7", done); }).ok());
   ASSERT_TRUE(
       account.await<void>([&](auto done) { account.auth.updateDisplayName("Worker Bee", done); }).ok());
-  SyncService sync(account.preferences, account.auth, analytics_);
+  SyncService sync(account.preferences, account.auth, analytics_, account.syncParts());
   sync.init();
   sync.setEnabled(true);
   ProfilePage page(ProfilePageServices{account.users.userIdChanges(),
