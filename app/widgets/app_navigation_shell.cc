@@ -67,8 +67,9 @@ void AppNavigationShell::setPages(std::array<std::unique_ptr<Gtk::Widget>, 4> pa
     if (page) pageArea_.remove(*page);
   }
   pages_ = std::move(pages);
+  // A page built for a new user after the window was shown needs its contents shown too.
   for (auto& page : pages_) {
-    page->show();
+    page->show_all();
     pageArea_.add(*page);
   }
   setSelectedIndex(selected_);

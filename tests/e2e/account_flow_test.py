@@ -109,7 +109,9 @@ class AccountFlowTest(unittest.TestCase):
         self.assertIsNotNone(find(app, "Registered. Please confirm your email, then sign in.", None, timeout=20),
                              "the user is told to confirm the address")
 
-        # Confirm by signing in with the code the server mailed.
+        # Confirm by signing in with the code the server mailed. A server sends one mail a minute
+        # to an address; the user has just had the sign-up mail.
+        self.backend.advance_clock(61)
         click(one(app, "Sign in with email code", pyatspi.ROLE_PUSH_BUTTON))
         type_into(app, "Email", email)
         click(one(app, "Send Code", pyatspi.ROLE_PUSH_BUTTON))

@@ -46,6 +46,14 @@ class LocalBackend:
         with urllib.request.urlopen(f"{self.url}/__test/last-code?{query}", timeout=10) as reply:
             return json.load(reply).get("code")
 
+    def advance_clock(self, seconds):
+        """Moves the server's clock on (code and token expiry, the wait between two mails)."""
+        request = urllib.request.Request(f"{self.url}/__test/clock/advance",
+                                         data=json.dumps({"seconds": seconds}).encode(),
+                                         headers={"Content-Type": "application/json"}, method="POST")
+        with urllib.request.urlopen(request, timeout=10):
+            pass
+
     def stop(self):
         if self._process.poll() is None:
             self._process.terminate()

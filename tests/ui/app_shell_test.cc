@@ -35,15 +35,19 @@ class AppShellTest : public ::testing::Test {
         [this](AppLanguage language) { reminderLanguages_.push_back(language); },
         [this](int index) {
           ++pagesBuilt_;
-          return std::make_unique<Gtk::Label>("page " + std::to_string(index));
+          // A page holds what it shows, as the real ones do; nothing in it is shown yet.
+          auto page = std::make_unique<Gtk::Box>();
+          page->pack_start(*Gtk::make_managed<Gtk::Label>("page " + std::to_string(index)));
+          return page;
         },
         [this](Gtk::Widget&, const ActiveFocusSession& session) { resumed_.push_back(session.workMinutes); }};
   }
 
   std::size_t uploadedEvents() const { return uploader_ ? uploader_->rows().size() : 0; }
 
-  std::string pageText(AppShell& shell, int index) {
-    return dynamic_cast<Gtk::Label*>(shell.layout().page(index))->get_text();
+  static Gtk::Label& pageLabel(AppShell& shell, int index) {
+    return *dynamic_cast<Gtk::Label*>(
+        dynamic_cast<Gtk::Box*>(shell.layout().page(index))->get_children().front());
   }
 
   TempDir directory_;
@@ -96,6 +100,8 @@ TEST_F(AppShellTest, TabReachesEveryDestination) {
 
 TEST_F(AppShellTest, AChangeOfUserRebuildsThePagesAndKeepsTheSelection) {
   AppShell shell(std::nullopt, services());
+  Gtk::Window window;
+  testing::showInWindow(window, shell, 1000, 700);
   shell.layout().item(3).clicked();
   auto& userIds = UserStore::instance().userIdChanges();
   const std::string device = userIds.value();
@@ -105,6 +111,7 @@ TEST_F(AppShellTest, AChangeOfUserRebuildsThePagesAndKeepsTheSelection) {
   EXPECT_EQ(shell.layout().page(3)->get_name(), "profile-account-42");
   EXPECT_EQ(shell.selectedIndex(), 3);
   EXPECT_EQ(shell.layout().visiblePage(), shell.layout().page(3));
+  EXPECT_TRUE(pageLabel(shell, 3).get_is_drawable()) << "the new page shows what it holds";
   userIds.set(device);
   EXPECT_TRUE(testing::runUntil([&] { return pagesBuilt_ == 12; }));
 }

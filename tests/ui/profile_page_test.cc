@@ -56,7 +56,8 @@ class ProfilePageTest : public ::testing::Test {
  protected:
   ProfilePageTest() { analytics_.init(); }
 
-  ProfilePage& openPage(int width = 520, int height = 900) {
+  // With a navigator, for the rows that open pages of their own.
+  ProfilePage& openPage(int width = 520, int height = 900, bool withNavigator = false) {
     host_.reset();
     navigator_.reset();
     page_.reset();
@@ -64,8 +65,12 @@ class ProfilePageTest : public ::testing::Test {
         ProfilePageServices{signedIn_ ? account_->users.userIdChanges() : userId_, settings_, theme_, locale_,
                             daily_, launch_, notifications_, analytics_, account_->users, account_->auth,
                             *sync_, [this](Gtk::Widget&) { ++signInOpened_; }});
-    navigator_ = std::make_unique<Navigator>(*page_);
-    host_ = std::make_unique<OverlayHost>(*navigator_, clock_);
+    if (withNavigator) {
+      navigator_ = std::make_unique<Navigator>(*page_);
+      host_ = std::make_unique<OverlayHost>(*navigator_, clock_);
+    } else {
+      host_ = std::make_unique<OverlayHost>(*page_, clock_);
+    }
     testing::showInWindow(window_, *host_, width, height);
     return *page_;
   }
@@ -264,7 +269,7 @@ TEST_F(ProfilePageTest, EverySignInEntryOpensTheSignInScreensAndRecordsWhereFrom
 }
 
 TEST_F(ProfilePageTest, MoreOpensTheFeedbackAndAboutPages) {
-  ProfilePage& page = openPage();
+  ProfilePage& page = openPage(520, 900, true);
   page.feedbackRow().clicked();
   ASSERT_EQ(navigator_->depth(), 1u);
   EXPECT_NE(dynamic_cast<FeedbackPage*>(&navigator_->topPage()), nullptr);

@@ -117,11 +117,10 @@ TEST(SyncDatabaseSchema, AColumnAddedToTheSchemaIsAddedToAnExistingFile) {
   const auto rows = database->getAll("SELECT title, stars FROM notes");
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows.front(), (sync::Row{{"title", std::string("kept")}, {"stars", std::int64_t{3}}}));
-  // The triggers follow the new column too.
   const auto queued = drainUploadQueue(*database);
   ASSERT_EQ(queued.size(), 2u);
-  EXPECT_EQ(queued[1].crud[0].opData,
-            (sync::ValueMap{{"title", std::string("kept")}, {"stars", std::int64_t{3}}}));
+  // The triggers follow the new column too: the update carries it, and only it.
+  EXPECT_EQ(queued[1].crud[0].opData, (sync::ValueMap{{"stars", std::int64_t{3}}}));
 }
 
 // The rows of a statement are read into one row that is refilled for each result row; every

@@ -2,6 +2,7 @@
 // the main loop. Shared by the files that define the client's operations.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <type_traits>
 
@@ -10,9 +11,12 @@
 
 namespace melliwax::backend {
 
+// An outcome reaches the main loop after the worker posted it; by then the client (and whatever
+// its caller tore down with it) may be gone, and the outcome is dropped.
 template <typename T>
 void BackendClient::run(std::function<T()> work, Callback<T> done) {
-  worker_->enqueue([this, work = std::move(work), done = std::move(done)] {
+  std::weak_ptr<Listeners> client = listeners_;
+  worker_->enqueue([this, client, work = std::move(work), done = std::move(done)] {
     if constexpr (std::is_void_v<T>) {
       std::exception_ptr error;
       try {
@@ -20,7 +24,10 @@ void BackendClient::run(std::function<T()> work, Callback<T> done) {
       } catch (...) {
         error = std::current_exception();
       }
-      postToMain_([done, error] { done(error ? Outcome<void>::failure(error) : Outcome<void>::success()); });
+      postToMain_([client, done, error] {
+        if (client.expired()) return;
+        done(error ? Outcome<void>::failure(error) : Outcome<void>::success());
+      });
     } else {
       std::optional<T> value;
       std::exception_ptr error;
@@ -29,7 +36,8 @@ void BackendClient::run(std::function<T()> work, Callback<T> done) {
       } catch (...) {
         error = std::current_exception();
       }
-      postToMain_([done, value = std::move(value), error] {
+      postToMain_([client, done, value = std::move(value), error] {
+        if (client.expired()) return;
         done(error ? Outcome<T>::failure(error) : Outcome<T>::success(*value));
       });
     }

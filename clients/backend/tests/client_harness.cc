@@ -30,6 +30,11 @@ bool MainLoop::runUntil(const std::function<bool()>& finished, std::chrono::seco
   return true;
 }
 
+bool MainLoop::waitForPosted(std::chrono::seconds limit) {
+  std::unique_lock lock(queue_->mutex);
+  return queue_->posted.wait_for(lock, limit, [this] { return !queue_->tasks.empty(); });
+}
+
 std::optional<std::string> SharedStore::load() {
   std::lock_guard lock(contents->mutex);
   if (contents->failing) throw SessionStoreError("no keyring service");

@@ -25,6 +25,8 @@ class MainLoop {
   BackendClient::PostToMain poster();
   // Runs what was posted until `finished` holds; false when `limit` passed first.
   bool runUntil(const std::function<bool()>& finished, std::chrono::seconds limit = std::chrono::seconds(60));
+  // Waits, running nothing, until something has been posted; false when `limit` passed first.
+  bool waitForPosted(std::chrono::seconds limit = std::chrono::seconds(60));
 
   // Starts an operation and runs the loop until its outcome arrives.
   template <typename T>

@@ -66,6 +66,20 @@ class HostileReplies : public ::testing::Test {
   MainLoop loop;
 };
 
+TEST(ClientLifetime, AnOutcomeStillOnItsWayWhenTheClientGoesIsNeverDelivered) {
+  MainLoop loop;
+  bool delivered = false;
+  {
+    BackendClient client(localBackend().url(), localBackend().key(), loop.poster(),
+                         std::make_unique<MemorySessionStore>(), testOptions());
+    client.requestPasswordReset(devbackend::testing::uniqueEmail("gone"),
+                                [&](Outcome<void>) { delivered = true; });
+    ASSERT_TRUE(loop.waitForPosted()) << "the request has finished and its outcome is on its way";
+  }
+  loop.runUntil([] { return false; }, std::chrono::seconds(1));
+  EXPECT_FALSE(delivered) << "whoever asked may have gone with the client";
+}
+
 TEST_F(HostileReplies, UnreadableAndMisshapenRepliesAreResponseErrors) {
   struct Case {
     int status;
