@@ -139,7 +139,9 @@ class AccountFlowTest(unittest.TestCase):
         self.assertEqual(len(confirm), 1)
         click(confirm[0])
         self.assertIsNotNone(find(app, "Not signed in", pyatspi.ROLE_LABEL, timeout=20), "signed out")
-        self.assertEqual(showing(app, "Log Out", pyatspi.ROLE_PUSH_BUTTON), [])
+        # The dialog fades out; then no "Log Out" is left anywhere.
+        self.assertTrue(wait_until(lambda: named(app, "Log Out", pyatspi.ROLE_PUSH_BUTTON, pyatspi.STATE_VISIBLE) == [],
+                                   timeout=10))
         self.quit()
 
         app = self.start()
