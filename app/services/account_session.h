@@ -15,10 +15,4 @@ class AccountSession {
   virtual std::optional<std::string> currentUserId() = 0;
 };
 
-// The session source while the program has no backend client: never an account.
-class NoBackendSession final : public AccountSession {
- public:
-  std::optional<std::string> currentUserId() override { return std::nullopt; }
-};
-
 }  // namespace melliwax
