@@ -16,6 +16,10 @@ targets=()
 for source in "$ROOT_DIR"/tests/unit/*_test.cc; do
   targets+=("unit_$(basename "$source" .cc)")
 done
+# The sync client's store tests carry the unit label too.
+for source in "$ROOT_DIR"/clients/sync/tests/store_*_test.cc; do
+  targets+=("sync_client_$(basename "$source" .cc)")
+done
 cmake --build "$SANITIZE_DIR" --parallel "$(nproc)" --target "${targets[@]}"
 
 # GLib's slice allocator hides blocks from the leak checker; plain malloc shows them.

@@ -298,7 +298,10 @@ class SyncStreamClient::Engine : public std::enable_shared_from_this<Engine> {
     try {
       const Json line = Json::parse(text);
       if (!line.is_object() || line.size() != 1) throw ProtocolError("a line is not an object with one key");
-      const auto& [kind, body] = *line.items().begin();
+      // The line's one member, read through an iterator that outlives the reads.
+      const auto member = line.begin();
+      const std::string kind = member.key();
+      const Json& body = member.value();
       if (kind == "checkpoint") {
         onCheckpoint(parseCheckpoint(body), false, {});
       } else if (kind == "checkpoint_diff") {
