@@ -21,34 +21,13 @@ if __name__ == "__main__":
 
 from focus_profile import prepare_short_intervals, database_key  # noqa: E402
 from local_services import LocalBackend, start_keyring  # noqa: E402
-from melliwax_atspi import application_of, click, find, named, send_ctrl_q, showing  # noqa: E402
+from melliwax_atspi import application_of, click, find, named, on_page, one, send_ctrl_q, showing, type_into  # noqa: E402
 import pyatspi  # noqa: E402
 
 BINARY = None
 NAME = "Worker Bee 工蜂"
 PASSWORD = "correct horse 7"
 SETTINGS = {"work_minutes": "25"}
-
-
-def one(app, name, role):
-    """The one control on show with exactly this name and role, waiting for it to appear."""
-    found = wait_until(lambda: showing(app, name, role) or None, timeout=20)
-    if not found or len(found) != 1:
-        raise AssertionError(f"expected one {name!r}, found {len(found or [])}")
-    return found[0]
-
-
-def type_into(app, name, text, role=pyatspi.ROLE_TEXT):
-    one(app, name, role).queryEditableText().setTextContents(text)
-
-
-def on_page(app, name, role=None):
-    """A control of the page with exactly this name, also where it is scrolled out of view."""
-    found = wait_until(lambda: [node for node in named(app, name, role, pyatspi.STATE_VISIBLE) if node.name == name],
-                       timeout=20)
-    if not found:
-        raise AssertionError(f"no {name!r} on the page")
-    return found[0]
 
 
 def files_holding(folder, text):

@@ -19,7 +19,7 @@ if __name__ == "__main__":
     start_private_bus()
 
 from focus_profile import Database, database_key, database_path, prepare_short_intervals  # noqa: E402
-from melliwax_atspi import application_of, click, find, gone, named, send_ctrl_q, showing  # noqa: E402
+from melliwax_atspi import application_of, click, find, gone, named, one, send_ctrl_q, showing, type_into  # noqa: E402
 import pyatspi  # noqa: E402
 
 BINARY = None
@@ -27,19 +27,6 @@ SETTINGS = {"work_minutes": "1", "short_break_minutes": "1", "long_break_minutes
 GARDEN = "Thesis 论文"
 FIRST = "Write chapter one"
 SECOND = "Outline chapter two"
-
-
-def one(app, name, role):
-    """The one control on show with exactly this name and role, waiting for it to appear."""
-    found = wait_until(lambda: showing(app, name, role) or None, timeout=20)
-    if not found or len(found) != 1:
-        raise AssertionError(f"expected one {name!r}, found {len(found or [])}")
-    return found[0]
-
-
-def type_into(app, name, text):
-    field = one(app, name, pyatspi.ROLE_TEXT)
-    field.queryEditableText().setTextContents(text)
 
 
 class GardenFlowTest(unittest.TestCase):
