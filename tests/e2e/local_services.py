@@ -23,14 +23,15 @@ class LocalBackend:
         self.environment = {}
         values = {}
         deadline = time.monotonic() + 90
-        while "URL" not in values or "KEY" not in values:
+        # The export line comes last, after URL, KEY and DATABASE.
+        while not self.environment:
             line = self._process.stdout.readline()
             if not line:
                 raise RuntimeError("the local backend did not start")
             if time.monotonic() > deadline:
                 raise RuntimeError("the local backend took too long to start")
             name, _, value = line.strip().partition("=")
-            if name in ("URL", "KEY"):
+            if name in ("URL", "KEY", "DATABASE"):
                 values[name] = value
             if line.startswith("export "):
                 for pair in line[len("export "):].split():
@@ -38,8 +39,7 @@ class LocalBackend:
                     self.environment[key] = setting
         self.url = values["URL"]
         self.key = values["KEY"]
-        self.environment.setdefault("MELLIWAX_BACKEND_URL", self.url)
-        self.environment.setdefault("MELLIWAX_BACKEND_KEY", self.key)
+        self._database = values["DATABASE"]
 
     def last_code(self, email):
         query = urllib.parse.urlencode({"email": email})
@@ -53,6 +53,15 @@ class LocalBackend:
                                          headers={"Content-Type": "application/json"}, method="POST")
         with urllib.request.urlopen(request, timeout=10):
             pass
+
+    def sql(self, statement):
+        """Runs SQL as the cluster's owner and returns the rows, each a list of column texts."""
+        reply = subprocess.run(["psql", self._database, "--no-psqlrc", "--tuples-only", "--no-align",
+                                "--field-separator=\t", "--set=ON_ERROR_STOP=1", "--command", statement],
+                               capture_output=True, text=True, timeout=30)
+        if reply.returncode != 0:
+            raise RuntimeError(f"sql failed: {reply.stderr.strip()}")
+        return [line.split("\t") for line in reply.stdout.splitlines() if line]
 
     def stop(self):
         if self._process.poll() is None:
