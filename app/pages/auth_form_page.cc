@@ -4,8 +4,10 @@
 
 #include "l10n/app_localizations.h"
 #include "pages/auth_validation.h"
+#include "utils/trimmed.h"
 #include "widgets/navigator.h"
 #include "widgets/overlay_host.h"
+#include "widgets/widget_tree.h"
 
 namespace melliwax {
 
@@ -49,11 +51,46 @@ void AuthFormPage::close(std::any result) {
 
 void AuthFormPage::showMessage(const std::string& text) { showSnackbar(*this, SnackbarSpec{.text = text}); }
 
+void AuthFormPage::requestCode(AuthTextField& email, AuthTextField& code,
+                               void (AuthService::*send)(const std::string&, AuthService::Done<void>),
+                               std::function<void(const std::string&)> sent) {
+  banner_.setMessage(std::nullopt);
+  email.setError(emailError(email.text()));
+  if (email.error() || !startRequest()) return;
+  const std::string address = trimmed(email.text());
+  (auth_.*send)(address, whileOpen<void>([this, &code, address, sent = std::move(sent)] {
+                  code.setError(std::nullopt);
+                  sent(address);
+                  finishRequest();
+                  showMessage(codeSentText(address));
+                  code.focusInput();
+                }));
+}
+
 bool AuthFormPage::on_key_press_event(GdkEventKey* event) {
   if (Gtk::Box::on_key_press_event(event)) return true;
   if (event->keyval != GDK_KEY_Escape) return false;
   close();
   return true;
+}
+
+void makeAuthLinkButton(Gtk::Button& button) {
+  button.get_style_context()->add_class("text-button");
+  button.get_style_context()->add_class("auth-link-button");
+  button.set_relief(Gtk::RELIEF_NONE);
+}
+
+void setAuthButtonText(Gtk::Button& button, const std::string& text) {
+  button.set_label(text);
+  setAccessibleName(button, text);
+}
+
+void makeAuthCodeHint(Gtk::Label& hint) {
+  hint.set_xalign(0);
+  hint.set_line_wrap(true);
+  hint.set_max_width_chars(1);
+  hint.get_style_context()->add_class("body-small");
+  hint.get_style_context()->add_class("auth-code-hint");
 }
 
 }  // namespace melliwax

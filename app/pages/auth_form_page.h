@@ -1,6 +1,8 @@
 #pragma once
 
 #include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
 
 #include <any>
 #include <exception>
@@ -13,6 +15,7 @@
 #include "widgets/auth_error_banner.h"
 #include "widgets/auth_page_scaffold.h"
 #include "widgets/auth_submit_button.h"
+#include "widgets/auth_text_field.h"
 #include "widgets/keyboard_return.h"
 
 namespace melliwax {
@@ -58,6 +61,12 @@ class AuthFormPage : public Gtk::Box {
   void close(std::any result = {});
   // A short message at the bottom of the window; it stays when the page closes.
   void showMessage(const std::string& text);
+  // The code step of the pages that sign in or reset by a mailed code: `send` mails one to the
+  // trimmed address in `email`. Once it went out, `sent` gets the address, the request ends, the
+  // page says where the code went and `code` takes the focus.
+  void requestCode(AuthTextField& email, AuthTextField& code,
+                   void (AuthService::*send)(const std::string&, AuthService::Done<void>),
+                   std::function<void(const std::string&)> sent);
 
   // What the submit button does.
   virtual void submit() = 0;
@@ -79,5 +88,12 @@ class AuthFormPage : public Gtk::Box {
   AuthErrorBanner banner_;
   AuthSubmitButton submit_;
 };
+
+// The small borderless text buttons under a form ("Resend code", "Forgot password?", …).
+void makeAuthLinkButton(Gtk::Button& button);
+// A button's text and its accessible name.
+void setAuthButtonText(Gtk::Button& button, const std::string& text);
+// The line under the address that says where a code went.
+void makeAuthCodeHint(Gtk::Label& hint);
 
 }  // namespace melliwax

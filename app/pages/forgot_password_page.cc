@@ -4,7 +4,6 @@
 #include "pages/auth_validation.h"
 #include "utils/trimmed.h"
 #include "widgets/navigator.h"
-#include "widgets/widget_tree.h"
 
 namespace melliwax {
 
@@ -26,11 +25,7 @@ void ForgotPasswordPage::buildBody() {
   email_.entry().signal_changed().connect([this] { codeHint_.set_text(codeSentText(email_.text())); });
   body.pack_start(email_, false, false);
 
-  codeHint_.set_xalign(0);
-  codeHint_.set_line_wrap(true);
-  codeHint_.set_max_width_chars(1);
-  codeHint_.get_style_context()->add_class("body-small");
-  codeHint_.get_style_context()->add_class("auth-code-hint");
+  makeAuthCodeHint(codeHint_);
   body.pack_start(codeHint_, false, false);
 
   code_.setNextField(&password_);
@@ -47,9 +42,7 @@ void ForgotPasswordPage::buildBody() {
   body.pack_start(banner(), false, false);
   body.pack_start(submitButton(), false, false);
 
-  resend_.get_style_context()->add_class("text-button");
-  resend_.get_style_context()->add_class("auth-link-button");
-  resend_.set_relief(Gtk::RELIEF_NONE);
+  makeAuthLinkButton(resend_);
   resend_.signal_clicked().connect([this] {
     if (!busy()) sendCode();
   });
@@ -70,9 +63,7 @@ void ForgotPasswordPage::showTexts() {
   code_.setLabel(tr("Verification Code", "验证码"));
   password_.setLabel(tr("Password", "密码"));
   confirmation_.setLabel(tr("Confirm Password", "确认密码"));
-  const std::string resend = tr("Resend code", "重新发送验证码");
-  resend_.set_label(resend);
-  setAccessibleName(resend_, resend);
+  setAuthButtonText(resend_, tr("Resend code", "重新发送验证码"));
   showState();
 }
 
@@ -97,19 +88,11 @@ void ForgotPasswordPage::submit() {
 }
 
 void ForgotPasswordPage::sendCode() {
-  banner().setMessage(std::nullopt);
-  email_.setError(emailError(email_.text()));
-  if (email_.error() || !startRequest()) return;
-  const std::string address = trimmed(email_.text());
-  auth_.sendPasswordResetCode(address, whileOpen<void>([this, address] {
-                                codeSent_ = true;
-                                verifiedEmail_.reset();
-                                code_.setError(std::nullopt);
-                                showState();
-                                finishRequest();
-                                showMessage(codeSentText(address));
-                                code_.focusInput();
-                              }));
+  requestCode(email_, code_, &AuthService::sendPasswordResetCode, [this](const std::string&) {
+    codeSent_ = true;
+    verifiedEmail_.reset();
+    showState();
+  });
 }
 
 void ForgotPasswordPage::resetPassword() {

@@ -6,24 +6,8 @@
 #include "pages/register_page.h"
 #include "utils/trimmed.h"
 #include "widgets/navigator.h"
-#include "widgets/widget_tree.h"
 
 namespace melliwax {
-
-namespace {
-
-void makeTextButton(Gtk::Button& button) {
-  button.get_style_context()->add_class("text-button");
-  button.get_style_context()->add_class("auth-link-button");
-  button.set_relief(Gtk::RELIEF_NONE);
-}
-
-void setButtonText(Gtk::Button& button, const std::string& text) {
-  button.set_label(text);
-  setAccessibleName(button, text);
-}
-
-}  // namespace
 
 LoginPage::LoginPage(AuthService& auth)
     : AuthFormPage(auth),
@@ -41,11 +25,7 @@ void LoginPage::buildBody() {
   email_.entry().signal_changed().connect(sigc::mem_fun(*this, &LoginPage::showCodeHint));
   body.pack_start(email_, false, false);
 
-  codeHint_.set_xalign(0);
-  codeHint_.set_line_wrap(true);
-  codeHint_.set_max_width_chars(1);
-  codeHint_.get_style_context()->add_class("body-small");
-  codeHint_.get_style_context()->add_class("auth-code-hint");
+  makeAuthCodeHint(codeHint_);
   body.pack_start(codeHint_, false, false);
 
   password_.setHidden(passwordHidden_);
@@ -62,7 +42,7 @@ void LoginPage::buildBody() {
   body.pack_start(banner(), false, false);
   body.pack_start(submitButton(), false, false);
 
-  makeTextButton(resend_);
+  makeAuthLinkButton(resend_);
   resend_.signal_clicked().connect([this] {
     if (!busy()) sendCode();
   });
@@ -75,13 +55,13 @@ void LoginPage::buildBody() {
   firstSignInHint_.get_style_context()->add_class("auth-hint");
   body.pack_start(firstSignInHint_, false, false);
 
-  makeTextButton(modeButton_);
+  makeAuthLinkButton(modeButton_);
   modeButton_.signal_clicked().connect(sigc::mem_fun(*this, &LoginPage::toggleMode));
   body.pack_start(modeButton_, false, false);
 
-  makeTextButton(forgot_);
+  makeAuthLinkButton(forgot_);
   forgot_.signal_clicked().connect(sigc::mem_fun(*this, &LoginPage::openForgotPassword));
-  makeTextButton(signUp_);
+  makeAuthLinkButton(signUp_);
   signUp_.signal_clicked().connect(sigc::mem_fun(*this, &LoginPage::openRegister));
   links_.set_homogeneous(false);
   links_.pack_start(forgot_, false, false);
@@ -101,10 +81,10 @@ void LoginPage::showTexts() {
   email_.setLabel(tr("Email", "邮箱"));
   password_.setLabel(tr("Password", "密码"));
   code_.setLabel(tr("Verification Code", "验证码"));
-  setButtonText(resend_, tr("Resend code", "重新发送验证码"));
+  setAuthButtonText(resend_, tr("Resend code", "重新发送验证码"));
   firstSignInHint_.set_text(tr("First sign-in creates an account automatically", "首次登录会自动创建账号"));
-  setButtonText(forgot_, tr("Forgot password?", "忘记密码？"));
-  setButtonText(signUp_, tr("No account yet? Sign up", "还没有账号？立即注册"));
+  setAuthButtonText(forgot_, tr("Forgot password?", "忘记密码？"));
+  setAuthButtonText(signUp_, tr("No account yet? Sign up", "还没有账号？立即注册"));
   showState();
 }
 
@@ -122,8 +102,8 @@ void LoginPage::showState() {
   firstSignInHint_.set_visible(codeMode);
   links_.set_visible(!codeMode);
   submitButton().setLabel(sendsFromEmail ? tr("Send Code", "发送验证码") : tr("Sign In", "登录"));
-  setButtonText(modeButton_, codeMode ? tr("Use password instead", "改用密码登录")
-                                      : tr("Sign in with email code", "邮箱验证码登录"));
+  setAuthButtonText(modeButton_, codeMode ? tr("Use password instead", "改用密码登录")
+                                          : tr("Sign in with email code", "邮箱验证码登录"));
   showCodeHint();
 }
 
@@ -159,19 +139,11 @@ void LoginPage::signIn() {
 }
 
 void LoginPage::sendCode() {
-  banner().setMessage(std::nullopt);
-  email_.setError(emailError(email_.text()));
-  if (email_.error() || !startRequest()) return;
-  const std::string address = trimmed(email_.text());
-  auth_.sendLoginCode(address, whileOpen<void>([this, address] {
-                        codeSent_ = true;
-                        sentTo_ = address;
-                        code_.setError(std::nullopt);
-                        showState();
-                        finishRequest();
-                        showMessage(codeSentText(address));
-                        code_.focusInput();
-                      }));
+  requestCode(email_, code_, &AuthService::sendLoginCode, [this](const std::string& address) {
+    codeSent_ = true;
+    sentTo_ = address;
+    showState();
+  });
 }
 
 void LoginPage::verifyCode() {

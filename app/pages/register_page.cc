@@ -3,7 +3,6 @@
 #include "l10n/app_localizations.h"
 #include "pages/auth_validation.h"
 #include "utils/trimmed.h"
-#include "widgets/widget_tree.h"
 
 namespace melliwax {
 
@@ -33,9 +32,7 @@ void RegisterPage::buildBody() {
   body.pack_start(banner(), false, false);
   body.pack_start(submitButton(), false, false);
 
-  signIn_.get_style_context()->add_class("text-button");
-  signIn_.get_style_context()->add_class("auth-link-button");
-  signIn_.set_relief(Gtk::RELIEF_NONE);
+  makeAuthLinkButton(signIn_);
   signIn_.signal_clicked().connect([this] {
     if (!busy()) close(false);
   });
@@ -53,9 +50,7 @@ void RegisterPage::showTexts() {
   password_.setLabel(tr("Password", "密码"));
   confirmation_.setLabel(tr("Confirm Password", "确认密码"));
   submitButton().setLabel(tr("Sign Up", "注册"));
-  const std::string signIn = tr("Already have an account? Sign in", "已有账号？立即登录");
-  signIn_.set_label(signIn);
-  setAccessibleName(signIn_, signIn);
+  setAuthButtonText(signIn_, tr("Already have an account? Sign in", "已有账号？立即登录"));
 }
 
 void RegisterPage::togglePasswordHidden() {
