@@ -12,6 +12,7 @@
 #include "recording_uploader.h"
 #include "scoped_language.h"
 #include "screenshot_shots.h"
+#include "services/active_focus_store.h"
 #include "temp_database.h"
 #include "temp_dir.h"
 #include "theme/app_theme.h"
@@ -60,19 +61,22 @@ class ProfileScreenshotTest : public ::testing::TestWithParam<Shot> {
   Observable<std::string> userId_{"device-1"};
   testing::AccountFixture signedOut_{false};
   SyncService signedOutSync_{signedOut_.preferences, signedOut_.auth, analytics_, signedOut_.syncParts()};
+  ActiveFocusStore signedOutFocus_{signedOut_.preferences, signedOut_.gardens, clock_, signedOut_.log.logger};
   testing::ScopedLanguage language_{GetParam().language};
-  ProfilePage page_{ProfilePageServices{userId_,
-                                        settings_,
-                                        theme_,
-                                        locale_,
-                                        daily_,
-                                        launch_,
-                                        notifications_,
-                                        analytics_,
-                                        signedOut_.users,
-                                        signedOut_.auth,
-                                        signedOutSync_,
-                                        {}}};
+  ProfilePage page_{
+      ProfilePageServices{userId_,
+                          settings_,
+                          theme_,
+                          locale_,
+                          daily_,
+                          launch_,
+                          notifications_,
+                          analytics_,
+                          signedOut_.users,
+                          signedOut_.auth,
+                          signedOutSync_,
+                          {},
+                          AccountDeletionSteps::of(signedOutSync_, signedOut_.auth, signedOutFocus_)}};
   OverlayHost host_{page_, clock_};
   testing::ScreenshotFolder shots_;
 };
@@ -117,6 +121,7 @@ TEST_P(ProfileScreenshotTest, SignedInProfilePageAndTheLogOutDialog) {
   SyncService sync(account.preferences, account.auth, analytics_, account.syncParts());
   sync.init();
   sync.setEnabled(true);
+  ActiveFocusStore activeFocus(account.preferences, account.gardens, clock_, account.log.logger);
   ProfilePage page(ProfilePageServices{account.users.userIdChanges(),
                                        settings_,
                                        theme_,
@@ -128,7 +133,8 @@ TEST_P(ProfileScreenshotTest, SignedInProfilePageAndTheLogOutDialog) {
                                        account.users,
                                        account.auth,
                                        sync,
-                                       {}});
+                                       {},
+                                       AccountDeletionSteps::of(sync, account.auth, activeFocus)});
   OverlayHost host(page, clock_);
   Gtk::Window window;
   testing::showInWindow(window, host, 720, 1000);
