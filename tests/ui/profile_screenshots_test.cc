@@ -8,6 +8,7 @@
 
 #include "account_fixture.h"
 #include "fake_clock.h"
+#include "pages/delete_account_confirm_dialog.h"
 #include "pages/profile_page.h"
 #include "recording_uploader.h"
 #include "scoped_language.h"
@@ -19,6 +20,7 @@
 #include "theme/font_loader.h"
 #include "ui_events.h"
 #include "widgets/modal_layer.h"
+#include "widgets/navigator.h"
 #include "widgets/overlay_host.h"
 
 namespace melliwax {
@@ -106,7 +108,18 @@ TEST_P(ProfileScreenshotTest, ProfilePageAndItsDialogs) {
   write("profile-notifications");
 }
 
-TEST_P(ProfileScreenshotTest, SignedInProfilePageAndTheLogOutDialog) {
+// The dialog open under `host` once it stands still, or null.
+ModalLayer* settledDialog(Gtk::Widget& host) {
+  ModalLayer* dialog = nullptr;
+  testing::runUntil([&] {
+    dialog = testing::findDescendant<ModalLayer>(host, [](ModalLayer& layer) { return !layer.isClosed(); });
+    return dialog != nullptr && dialog->get_mapped() && dialog->progress() >= 1.0;
+  });
+  testing::pump(150);
+  return dialog;
+}
+
+TEST_P(ProfileScreenshotTest, SignedInProfilePageItsDialogsAndTheProfileEditor) {
   const Shot shot = GetParam();
   AppTheme::apply(shot.dark);
   theme_.setMode(shot.dark ? ThemeMode::dark : ThemeMode::system);
@@ -135,7 +148,8 @@ TEST_P(ProfileScreenshotTest, SignedInProfilePageAndTheLogOutDialog) {
                                        sync,
                                        {},
                                        AccountDeletionSteps::of(sync, account.auth, activeFocus)});
-  OverlayHost host(page, clock_);
+  Navigator navigator(page);
+  OverlayHost host(navigator, clock_);
   Gtk::Window window;
   testing::showInWindow(window, host, 720, 1000);
   testing::pump(150);
@@ -143,13 +157,38 @@ TEST_P(ProfileScreenshotTest, SignedInProfilePageAndTheLogOutDialog) {
   shots_.write("profile-page-signed-in", shot, host);
 
   page.logOutButton()->clicked();
-  ModalLayer* dialog = host.topModal();
+  ModalLayer* dialog = settledDialog(host);
   ASSERT_NE(dialog, nullptr);
-  ASSERT_TRUE(testing::runUntil([&] { return dialog->get_mapped() && dialog->progress() >= 1.0; }));
-  testing::pump(150);
   shots_.write("profile-log-out-dialog", shot, host);
   dialog->dismiss();
-  ASSERT_TRUE(testing::runUntil([&] { return host.modalCount() == 0; }));
+  ASSERT_TRUE(testing::runUntil([&] { return settledDialog(host) == nullptr; }));
+
+  page.deleteAccountRow()->clicked();
+  dialog = settledDialog(host);
+  ASSERT_NE(dialog, nullptr);
+  shots_.write("profile-delete-account-dialog", shot, host);
+  auto* proceed = testing::findDescendant<Gtk::Button>(
+      *dialog, [](Gtk::Button& button) { return testing::accessibleName(button) == tr("Continue", "继续"); });
+  ASSERT_NE(proceed, nullptr);
+  proceed->clicked();
+  ASSERT_TRUE(testing::runUntil([&] {
+    ModalLayer* open = settledDialog(host);
+    return open != nullptr && testing::findDescendant<DeleteAccountConfirmDialog>(*open) != nullptr;
+  }));
+  dialog = settledDialog(host);
+  auto* confirmation = testing::findDescendant<DeleteAccountConfirmDialog>(*dialog);
+  shots_.write("profile-delete-account-confirm-dialog", shot, host);
+  confirmation->field().set_text(DeleteAccountConfirmDialog::word());
+  testing::pump(150);
+  shots_.write("profile-delete-account-confirmed-dialog", shot, host);
+  confirmation->cancelButton().clicked();
+  ASSERT_TRUE(testing::runUntil([&] { return settledDialog(host) == nullptr; }));
+  EXPECT_TRUE(account.auth.isSignedIn());
+
+  page.editProfileRow().clicked();
+  ASSERT_TRUE(testing::runUntil([&] { return navigator.depth() == 1 && !navigator.transitioning(); }));
+  testing::pump(150);
+  shots_.write("profile-edit-page", shot, host);
 }
 
 INSTANTIATE_TEST_SUITE_P(ThemesAndLanguages, ProfileScreenshotTest, testing::everyThemeAndLanguage(),
