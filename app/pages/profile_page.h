@@ -54,8 +54,8 @@ struct ProfilePageServices {
 
 // The fourth page of the shell: who is signed in, the account's controls (sign-in, profile name,
 // cloud sync, account deletion, signing out), and every preference the user sets on this device
-// (notifications, automatic breaks, launch at login, theme, language, the daily goal). It owns no data; each
-// row reads and writes its store.
+// (notifications, automatic breaks, launch at login, theme, language, the daily goal).
+// It owns no data; each row reads and writes its store.
 class ProfilePage : public Gtk::ScrolledWindow {
  public:
   ProfilePage();
