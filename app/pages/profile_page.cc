@@ -2,6 +2,7 @@
 
 #include "l10n/app_localizations.h"
 #include "pages/about_page.h"
+#include "pages/edit_profile_page.h"
 #include "pages/feedback_page.h"
 #include "pages/login_page.h"
 #include "pages/profile_choice_dialogs.h"
@@ -25,6 +26,7 @@ constexpr std::uint32_t kEditProfileColor = 0xFF5C6BC0;
 constexpr std::uint32_t kNotificationColor = 0xFFF57C00;
 constexpr std::uint32_t kSyncColor = 0xFF039BE5;
 constexpr std::uint32_t kSignInColor = 0xFF7CB342;
+constexpr std::uint32_t kDeleteAccountColor = 0xFFE53935;
 constexpr std::uint32_t kAutoBreakColor = 0xFF43A047;
 constexpr std::uint32_t kLaunchAtLoginColor = 0xFF1E88E5;
 constexpr std::uint32_t kThemeColor = 0xFF8E24AA;
@@ -49,7 +51,8 @@ ProfilePageServices ProfilePageServices::shared() {
           UserStore::instance(),
           AuthService::instance(),
           SyncService::instance(),
-          [](Gtk::Widget& from) { showLoginPage(from, [](std::optional<bool>) {}); }};
+          [](Gtk::Widget& from) { showLoginPage(from, [](std::optional<bool>) {}); },
+          AccountDeletionSteps::shared()};
 }
 
 ProfilePage::ProfilePage() : ProfilePage(ProfilePageServices::shared()) {}
@@ -73,6 +76,7 @@ void ProfilePage::build() {
   signInButton_ = nullptr;
   signInRow_ = nullptr;
   syncRow_ = nullptr;
+  deleteAccountRow_ = nullptr;
   logOutButton_ = nullptr;
   if (content_) column_.remove(*content_);
   content_ = std::make_unique<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 20);
@@ -141,14 +145,10 @@ ProfileSettingsSection* ProfilePage::addSection(std::vector<Gtk::Widget*> rows) 
 
 ProfileSettingsSection* ProfilePage::buildAccountSection() {
   std::vector<Gtk::Widget*> rows;
-  // Signed in, "Edit Profile" and "Delete Account" open the account editing and deletion
-  // screens, which are not built yet; until then a signed-in account section has neither row.
-  editProfileRow_ = nullptr;
-  if (!signedIn()) {
-    editProfileRow_ = Gtk::manage(
-        new ProfileSettingsRow(AppIcons::person, kEditProfileColor, "", nullptr, [this] { openSignIn(); }));
-    rows.push_back(editProfileRow_);
-  }
+  editProfileRow_ =
+      Gtk::manage(new ProfileSettingsRow(AppIcons::person, kEditProfileColor, "", nullptr,
+                                         [this] { signedIn() ? editProfile() : openSignIn(); }));
+  rows.push_back(editProfileRow_);
   notificationRow_ = Gtk::manage(new ProfileSettingsRow(AppIcons::notifications, kNotificationColor, "",
                                                         nullptr, [this] { showNotificationSettings(); }));
   rows.push_back(notificationRow_);
@@ -164,6 +164,10 @@ ProfileSettingsSection* ProfilePage::buildAccountSection() {
         .changeSignal = changesOf(sync.revision()),
     }));
     rows.push_back(syncRow_);
+    deleteAccountRow_ = Gtk::manage(new ProfileSettingsRow(AppIcons::deleteForever, kDeleteAccountColor, "",
+                                                           nullptr, [this] { deleteAccount(); }));
+    deleteAccountRow_->muteTitle();
+    rows.push_back(deleteAccountRow_);
   } else {
     signInRow_ = Gtk::manage(
         new ProfileSettingsRow(AppIcons::login, kSignInColor, "", nullptr, [this] { openSignIn(); }));
@@ -245,10 +249,11 @@ void ProfilePage::showTexts() {
         tr("Sign in to sync your hive across devices", "登录后可在不同设备间同步你的蜂巢"));
     sessionNote_->set_text("");
     signInButton_->set_label(tr("Sign In / Sign Up", "登录 / 注册"));
-    editProfileRow_->setTitle(tr("Edit Profile", "编辑资料"));
     signInRow_->setTitle(tr("Sign In / Sign Up", "登录 / 注册"));
   }
+  editProfileRow_->setTitle(tr("Edit Profile", "编辑资料"));
   if (syncRow_ != nullptr) syncRow_->setTitle(tr("Data sync", "数据同步"));
+  if (deleteAccountRow_ != nullptr) deleteAccountRow_->setTitle(tr("Delete Account", "删除账号"));
   if (logOutButton_ != nullptr) logOutButton_->set_label(tr("Log Out", "退出登录"));
   sections_[0]->setTitle(tr("Account", "账户设置"));
   sections_[1]->setTitle(tr("Preferences", "偏好设置"));
@@ -293,6 +298,17 @@ void ProfilePage::openSignIn() {
   // The page rebuilds itself through the user id when the sign-in succeeds.
   if (services_.showSignIn) services_.showSignIn(*this);
 }
+
+void ProfilePage::editProfile() {
+  showEditProfilePage(
+      *this,
+      [this, alive = alive_](std::optional<bool> saved) {
+        if (*alive && saved == true) build();
+      },
+      services_.auth);
+}
+
+void ProfilePage::deleteAccount() { startAccountDeletion(*this, alive_, services_.accountDeletion); }
 
 void ProfilePage::toggleSync(bool on) {
   SyncService& sync = services_.sync;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "pages/account_deletion_flow.h"
 #include "pages/profile_settings_row.h"
 #include "pages/profile_settings_section.h"
 #include "pages/profile_settings_switch_row.h"
@@ -45,13 +46,15 @@ struct ProfilePageServices {
   SyncService& sync;
   // Opens the sign-in screens over the page that holds the widget.
   std::function<void(Gtk::Widget&)> showSignIn;
+  // What "Delete Account" runs, step by step.
+  AccountDeletionSteps accountDeletion;
 
   static ProfilePageServices shared();
 };
 
-// The fourth page of the shell: who is signed in, the account's controls (sign-in, cloud sync,
-// signing out), and every preference the user sets on this device (notifications, automatic
-// breaks, launch at login, theme, language, the daily goal).
+// The fourth page of the shell: who is signed in, the account's controls (sign-in, profile name,
+// cloud sync, account deletion, signing out), and every preference the user sets on this device
+// (notifications, automatic breaks, launch at login, theme, language, the daily goal).
 // It owns no data; each row reads and writes its store.
 class ProfilePage : public Gtk::ScrolledWindow {
  public:
@@ -68,6 +71,7 @@ class ProfilePage : public Gtk::ScrolledWindow {
   ProfileSettingsRow& editProfileRow() { return *editProfileRow_; }
   // Signed in only.
   ProfileSettingsSwitchRow* syncRow() { return syncRow_; }
+  ProfileSettingsRow* deleteAccountRow() { return deleteAccountRow_; }
   Gtk::Button* logOutButton() { return logOutButton_; }
   const std::vector<ProfileSettingsSection*>& sections() const { return sections_; }
   ProfileSettingsRow& notificationRow() { return *notificationRow_; }
@@ -86,6 +90,9 @@ class ProfilePage : public Gtk::ScrolledWindow {
   void showLanguageDialog();
   void showDailyGoalDialog();
   void openSignIn();
+  // Signed in: the profile editor; the page is rebuilt after a saved name.
+  void editProfile();
+  void deleteAccount();
   // The "Data sync" switch's change action, with the new value.
   void toggleSync(bool on);
   void confirmSignOut();
@@ -116,6 +123,7 @@ class ProfilePage : public Gtk::ScrolledWindow {
   ProfileSettingsRow* editProfileRow_ = nullptr;
   ProfileSettingsRow* signInRow_ = nullptr;
   ProfileSettingsSwitchRow* syncRow_ = nullptr;
+  ProfileSettingsRow* deleteAccountRow_ = nullptr;
   Gtk::Button* logOutButton_ = nullptr;
   std::vector<ProfileSettingsSection*> sections_;
   ProfileSettingsRow* notificationRow_ = nullptr;

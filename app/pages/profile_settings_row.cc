@@ -31,6 +31,8 @@ void ProfileSettingsRow::setTitle(const std::string& title) {
   updateAccessibleName();
 }
 
+void ProfileSettingsRow::muteTitle() { title_.get_style_context()->add_class("profile-muted"); }
+
 void ProfileSettingsRow::setDetail(const std::string& detail) {
   detail_ = detail;
   updateAccessibleName();

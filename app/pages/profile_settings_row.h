@@ -21,6 +21,8 @@ class ProfileSettingsRow : public Gtk::Button {
                      std::function<void()> onTap);
 
   void setTitle(const std::string& title);
+  // Draws the title in the muted text colour, for a row that should not catch the eye.
+  void muteTitle();
   // What the trailing element says, so a screen reader hears it with the title ("Theme, Dark").
   void setDetail(const std::string& detail);
   std::string title() const { return title_.get_text(); }

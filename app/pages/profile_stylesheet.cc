@@ -44,6 +44,7 @@ button.profile-row {
 button.profile-row:hover { background-color: alpha(@on_surface, 0.05); }
 button.profile-row:active { background-color: alpha(@on_surface, 0.09); }
 .profile-row label.profile-row-title { color: @on_surface; font-weight: 500; }
+.profile-row label.profile-row-title.profile-muted { color: @on_surface_variant; }
 .profile-indicator, .profile-indicator label { color: @on_surface_variant; }
 
 .profile-choice-list { margin: 0 -12px; }

@@ -1,5 +1,6 @@
 #include "context.h"
 
+#include <algorithm>
 #include <iostream>
 
 namespace devbackend {
@@ -24,11 +25,14 @@ void FaultQueue::add(const Fault& fault, int count) {
   for (int i = 0; i < count; ++i) faults_.push_back(fault);
 }
 
-std::optional<Fault> FaultQueue::take() {
+std::optional<Fault> FaultQueue::take(const std::string& path) {
   std::lock_guard lock(mutex_);
-  if (faults_.empty()) return std::nullopt;
-  Fault fault = faults_.front();
-  faults_.pop_front();
+  const auto found = std::find_if(faults_.begin(), faults_.end(), [&path](const Fault& fault) {
+    return fault.path.empty() || fault.path == path;
+  });
+  if (found == faults_.end()) return std::nullopt;
+  Fault fault = *found;
+  faults_.erase(found);
   return fault;
 }
 

@@ -62,13 +62,16 @@ struct Fault {
   int status = 500;
   std::string body;
   bool dropConnection = false;
+  // Only requests to this path meet the fault; empty: any request.
+  std::string path;
 };
 
 // The next requests (other than test routes) answered with a chosen failure.
 class FaultQueue {
  public:
   void add(const Fault& fault, int count);
-  std::optional<Fault> take();
+  // The first queued fault meant for a request to `path`.
+  std::optional<Fault> take(const std::string& path);
   void clear();
 
  private:

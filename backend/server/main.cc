@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
 
   server.set_pre_routing_handler([&context](const httplib::Request& req, httplib::Response& res) {
     if (startsWith(req.path, "/__test/")) return httplib::Server::HandlerResponse::Unhandled;
-    if (auto fault = context.faults.take()) {
+    if (auto fault = context.faults.take(req.path)) {
       res.status = fault->status;
       if (fault->dropConnection) {
         // Headers promise a body that never comes: the client sees the connection cut.

@@ -57,7 +57,7 @@ void registerTestRoutes(httplib::Server& server, Context& context) {
     sendJson(res, 200, {{"now", context.clock.now()}});
   });
 
-  // {"count": n, "status": s, "body": {...} or "text", "drop": bool}
+  // {"count": n, "status": s, "body": {...} or "text", "drop": bool, "path": "/only/this"}
   server.Post("/__test/fail-next", [&context](const httplib::Request& req, httplib::Response& res) {
     auto body = parseJson(req.body);
     if (!body || !body->is_object()) {
@@ -67,6 +67,7 @@ void registerTestRoutes(httplib::Server& server, Context& context) {
     Fault fault;
     fault.status = body->value("status", 500);
     fault.dropConnection = body->value("drop", false);
+    fault.path = body->value("path", "");
     if (body->contains("body")) {
       const auto& content = (*body)["body"];
       fault.body = content.is_string() ? content.get<std::string>() : content.dump();

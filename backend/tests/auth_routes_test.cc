@@ -413,5 +413,15 @@ TEST(AuthRoutes, InjectedFaultsAnswerTheNextRequestsThenStop) {
   EXPECT_EQ(backend().get("/auth/v1/user").status, 401);
 }
 
+TEST(AuthRoutes, AnInjectedFaultForOnePathLeavesOtherPathsAlone) {
+  backend().post("/__test/fail-next",
+                 R"({"status": 404, "body": {"code": "PGRST202"}, "path": "/rest/v1/rpc/delete_account"})");
+  EXPECT_EQ(backend().get("/auth/v1/user").status, 401);
+  const auto refused = backend().post("/rest/v1/rpc/delete_account", "{}");
+  EXPECT_EQ(refused.status, 404);
+  EXPECT_EQ(refused.parsed()["code"], "PGRST202");
+  EXPECT_EQ(backend().post("/rest/v1/rpc/delete_account", "{}").status, 401) << "used up";
+}
+
 }  // namespace
 }  // namespace devbackend::testing

@@ -20,6 +20,7 @@
 #include "pages/profile_theme_mode_indicator.h"
 #include "recording_uploader.h"
 #include "scoped_language.h"
+#include "services/active_focus_store.h"
 #include "temp_database.h"
 #include "temp_dir.h"
 #include "ui_events.h"
@@ -61,10 +62,13 @@ class ProfilePageTest : public ::testing::Test {
     host_.reset();
     navigator_.reset();
     page_.reset();
+    activeFocus_ = std::make_unique<ActiveFocusStore>(account_->preferences, account_->gardens, clock_,
+                                                      account_->log.logger);
     page_ = std::make_unique<ProfilePage>(
         ProfilePageServices{signedIn_ ? account_->users.userIdChanges() : userId_, settings_, theme_, locale_,
                             daily_, launch_, notifications_, analytics_, account_->users, account_->auth,
-                            *sync_, [this](Gtk::Widget&) { ++signInOpened_; }});
+                            *sync_, [this](Gtk::Widget&) { ++signInOpened_; },
+                            AccountDeletionSteps::of(*sync_, account_->auth, *activeFocus_)});
     if (withNavigator) {
       navigator_ = std::make_unique<Navigator>(*page_);
       host_ = std::make_unique<OverlayHost>(*navigator_, clock_);
@@ -132,6 +136,7 @@ class ProfilePageTest : public ::testing::Test {
     host_.reset();
     page_.reset();
     sync_.reset();
+    activeFocus_.reset();
     account_ = std::make_unique<testing::AccountFixture>(true);
     sync_ = std::make_unique<SyncService>(account_->preferences, account_->auth, analytics_,
                                           account_->syncParts());
@@ -182,6 +187,7 @@ class ProfilePageTest : public ::testing::Test {
   std::unique_ptr<testing::AccountFixture> account_ = std::make_unique<testing::AccountFixture>(false);
   std::unique_ptr<SyncService> sync_ =
       std::make_unique<SyncService>(account_->preferences, account_->auth, analytics_, account_->syncParts());
+  std::unique_ptr<ActiveFocusStore> activeFocus_;
   bool signedIn_ = false;
   int signInOpened_ = 0;
   Gtk::Window window_;
@@ -547,11 +553,12 @@ TEST_F(ProfilePageTest, SignedInCardShowsTheNameOrElseTheAddressAndTheAccountCon
     EXPECT_EQ(page.signInRow(), nullptr);
     ASSERT_NE(page.syncRow(), nullptr);
     ASSERT_NE(page.logOutButton(), nullptr);
-    for (const char* text : {"Notification Settings", "Data sync", "Log Out"})
+    for (const char* text :
+         {"Edit Profile", "Notification Settings", "Data sync", "Delete Account", "Log Out"})
       EXPECT_TRUE(shows(page, text)) << text;
     for (const char* text : {"Sign In / Sign Up", "Not signed in"}) EXPECT_FALSE(shows(page, text)) << text;
     ScopedLanguage chinese(AppLanguage::chinese);
-    EXPECT_TRUE(shows(page, "数据同步"));
+    for (const char* text : {"编辑资料", "数据同步", "删除账号"}) EXPECT_TRUE(shows(page, text)) << text;
     EXPECT_EQ(page.logOutButton()->get_label(), "退出登录");
   }
 }

@@ -8,16 +8,19 @@
 
 #include "account_fixture.h"
 #include "fake_clock.h"
+#include "pages/delete_account_confirm_dialog.h"
 #include "pages/profile_page.h"
 #include "recording_uploader.h"
 #include "scoped_language.h"
 #include "screenshot_shots.h"
+#include "services/active_focus_store.h"
 #include "temp_database.h"
 #include "temp_dir.h"
 #include "theme/app_theme.h"
 #include "theme/font_loader.h"
 #include "ui_events.h"
 #include "widgets/modal_layer.h"
+#include "widgets/navigator.h"
 #include "widgets/overlay_host.h"
 
 namespace melliwax {
@@ -60,19 +63,22 @@ class ProfileScreenshotTest : public ::testing::TestWithParam<Shot> {
   Observable<std::string> userId_{"device-1"};
   testing::AccountFixture signedOut_{false};
   SyncService signedOutSync_{signedOut_.preferences, signedOut_.auth, analytics_, signedOut_.syncParts()};
+  ActiveFocusStore signedOutFocus_{signedOut_.preferences, signedOut_.gardens, clock_, signedOut_.log.logger};
   testing::ScopedLanguage language_{GetParam().language};
-  ProfilePage page_{ProfilePageServices{userId_,
-                                        settings_,
-                                        theme_,
-                                        locale_,
-                                        daily_,
-                                        launch_,
-                                        notifications_,
-                                        analytics_,
-                                        signedOut_.users,
-                                        signedOut_.auth,
-                                        signedOutSync_,
-                                        {}}};
+  ProfilePage page_{
+      ProfilePageServices{userId_,
+                          settings_,
+                          theme_,
+                          locale_,
+                          daily_,
+                          launch_,
+                          notifications_,
+                          analytics_,
+                          signedOut_.users,
+                          signedOut_.auth,
+                          signedOutSync_,
+                          {},
+                          AccountDeletionSteps::of(signedOutSync_, signedOut_.auth, signedOutFocus_)}};
   OverlayHost host_{page_, clock_};
   testing::ScreenshotFolder shots_;
 };
@@ -102,7 +108,18 @@ TEST_P(ProfileScreenshotTest, ProfilePageAndItsDialogs) {
   write("profile-notifications");
 }
 
-TEST_P(ProfileScreenshotTest, SignedInProfilePageAndTheLogOutDialog) {
+// The dialog open under `host` once it stands still, or null.
+ModalLayer* settledDialog(Gtk::Widget& host) {
+  ModalLayer* dialog = nullptr;
+  testing::runUntil([&] {
+    dialog = testing::findDescendant<ModalLayer>(host, [](ModalLayer& layer) { return !layer.isClosed(); });
+    return dialog != nullptr && dialog->get_mapped() && dialog->progress() >= 1.0;
+  });
+  testing::pump(150);
+  return dialog;
+}
+
+TEST_P(ProfileScreenshotTest, SignedInProfilePageItsDialogsAndTheProfileEditor) {
   const Shot shot = GetParam();
   AppTheme::apply(shot.dark);
   theme_.setMode(shot.dark ? ThemeMode::dark : ThemeMode::system);
@@ -117,6 +134,7 @@ TEST_P(ProfileScreenshotTest, SignedInProfilePageAndTheLogOutDialog) {
   SyncService sync(account.preferences, account.auth, analytics_, account.syncParts());
   sync.init();
   sync.setEnabled(true);
+  ActiveFocusStore activeFocus(account.preferences, account.gardens, clock_, account.log.logger);
   ProfilePage page(ProfilePageServices{account.users.userIdChanges(),
                                        settings_,
                                        theme_,
@@ -128,8 +146,10 @@ TEST_P(ProfileScreenshotTest, SignedInProfilePageAndTheLogOutDialog) {
                                        account.users,
                                        account.auth,
                                        sync,
-                                       {}});
-  OverlayHost host(page, clock_);
+                                       {},
+                                       AccountDeletionSteps::of(sync, account.auth, activeFocus)});
+  Navigator navigator(page);
+  OverlayHost host(navigator, clock_);
   Gtk::Window window;
   testing::showInWindow(window, host, 720, 1000);
   testing::pump(150);
@@ -137,13 +157,38 @@ TEST_P(ProfileScreenshotTest, SignedInProfilePageAndTheLogOutDialog) {
   shots_.write("profile-page-signed-in", shot, host);
 
   page.logOutButton()->clicked();
-  ModalLayer* dialog = host.topModal();
+  ModalLayer* dialog = settledDialog(host);
   ASSERT_NE(dialog, nullptr);
-  ASSERT_TRUE(testing::runUntil([&] { return dialog->get_mapped() && dialog->progress() >= 1.0; }));
-  testing::pump(150);
   shots_.write("profile-log-out-dialog", shot, host);
   dialog->dismiss();
-  ASSERT_TRUE(testing::runUntil([&] { return host.modalCount() == 0; }));
+  ASSERT_TRUE(testing::runUntil([&] { return settledDialog(host) == nullptr; }));
+
+  page.deleteAccountRow()->clicked();
+  dialog = settledDialog(host);
+  ASSERT_NE(dialog, nullptr);
+  shots_.write("profile-delete-account-dialog", shot, host);
+  auto* proceed = testing::findDescendant<Gtk::Button>(
+      *dialog, [](Gtk::Button& button) { return testing::accessibleName(button) == tr("Continue", "继续"); });
+  ASSERT_NE(proceed, nullptr);
+  proceed->clicked();
+  ASSERT_TRUE(testing::runUntil([&] {
+    ModalLayer* open = settledDialog(host);
+    return open != nullptr && testing::findDescendant<DeleteAccountConfirmDialog>(*open) != nullptr;
+  }));
+  dialog = settledDialog(host);
+  auto* confirmation = testing::findDescendant<DeleteAccountConfirmDialog>(*dialog);
+  shots_.write("profile-delete-account-confirm-dialog", shot, host);
+  confirmation->field().set_text(DeleteAccountConfirmDialog::word());
+  testing::pump(150);
+  shots_.write("profile-delete-account-confirmed-dialog", shot, host);
+  confirmation->cancelButton().clicked();
+  ASSERT_TRUE(testing::runUntil([&] { return settledDialog(host) == nullptr; }));
+  EXPECT_TRUE(account.auth.isSignedIn());
+
+  page.editProfileRow().clicked();
+  ASSERT_TRUE(testing::runUntil([&] { return navigator.depth() == 1 && !navigator.transitioning(); }));
+  testing::pump(150);
+  shots_.write("profile-edit-page", shot, host);
 }
 
 INSTANTIATE_TEST_SUITE_P(ThemesAndLanguages, ProfileScreenshotTest, testing::everyThemeAndLanguage(),
