@@ -1,0 +1,482 @@
+// Kill -9 of a syncing program at random moments of a download and of an upload, each time
+// restarting it on the same database: afterwards nothing may be lost, doubled or half
+// applied. The moments come from a seeded generator; the seed is printed, and SYNC_KILL_SEED
+// repeats a run. The figures (where the kills landed, rows, times) are printed as "[figures]".
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <random>
+#include <set>
+#include <sstream>
+
+#include "local_backend.h"
+#include "row_sets.h"
+#include "services/powersync/schema.h"
+#include "sync/sync_database.h"
+#include "sync_child.h"
+#include "temp_database.h"
+#include "temp_dir.h"
+
+namespace melliwax::testing {
+namespace {
+
+using devbackend::testing::LocalBackend;
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr int kKills = 10;
+constexpr char kPassword[] = "correct horse 7";
+constexpr auto kStartLimit = std::chrono::seconds(60);
+constexpr auto kFinishLimit = std::chrono::seconds(240);
+
+std::int64_t elapsedMs(Clock::time_point since) {
+  return std::chrono::duration_cast<milliseconds>(Clock::now() - since).count();
+}
+
+std::uint32_t chosenSeed() {
+  if (const char* given = std::getenv("SYNC_KILL_SEED")) return static_cast<std::uint32_t>(std::stoul(given));
+  return std::random_device{}();
+}
+
+struct TestAccount {
+  std::string email;
+  std::string userId;
+};
+
+class SyncKillTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    seed_ = chosenSeed();
+    random_.seed(seed_);
+    std::cout << "[figures] " << ::testing::UnitTest::GetInstance()->current_test_info()->name() << " seed "
+              << seed_ << " (SYNC_KILL_SEED=" << seed_ << " repeats it)" << std::endl;
+    setenv("SYNC_KILL_PASSWORD", kPassword, 1);
+    setenv("SYNC_KILL_DATABASE_KEY", kTestDatabaseKey, 1);
+  }
+
+  TestAccount newAccount() {
+    const std::string email = devbackend::testing::uniqueEmail("kill");
+    const auto session = LocalBackend::shared().signUp(email, kPassword);
+    return {email, session.at("user").at("id").get<std::string>()};
+  }
+
+  std::unique_ptr<SyncChild> startChild(const std::filesystem::path& database, const TestAccount& account) {
+    const auto& backend = LocalBackend::shared();
+    return std::make_unique<SyncChild>(database, backend.url(), backend.key(), account.email);
+  }
+
+  milliseconds randomWithin(std::int64_t limitMs) {
+    return milliseconds(
+        std::uniform_int_distribution<std::int64_t>(0, std::max<std::int64_t>(limitMs, 1))(random_));
+  }
+
+  std::uint32_t seed_ = 0;
+  std::mt19937 random_;
+  TempDir directory_;
+};
+
+// --- download ---
+
+// Server rows written straight into the backend's tables, as another device's uploads would
+// arrive, in one transaction so that they form one checkpoint.
+void seedServer(const std::string& userId, int gardens, int flowers, int sessions) {
+  std::ostringstream sql;
+  sql << "begin;"
+      << "insert into public.gardens (id, user_id, name, sessions, flowers, nectar_minutes, created_at, "
+         "is_default, sort_order) select 'g-' || n, '"
+      << userId << "', 'Garden ' || n, 0, 0, 0, 1700000000000 + n, 0, n from generate_series(1, " << gardens
+      << ") n;"
+      << "insert into public.flowers (id, user_id, garden_id, title, estimated_pomodoros, "
+         "completed_pomodoros, "
+         "is_completed, sort_order, created_at) select 'f-' || n, '"
+      << userId << "', 'g-' || (n % " << gardens
+      << " + 1), 'Flower ' || n, n % 7, 0, 0, n, 1700000000000 + n "
+      << "from generate_series(1, " << flowers << ") n;"
+      << "insert into public.focus_sessions (id, user_id, garden_id, flower_id, started_at, completed_at, "
+         "duration_minutes, is_completed) select 's-' || n, '"
+      << userId << "', 'g-' || (n % " << gardens << " + 1), 'f-' || (n % " << flowers
+      << " + 1), 1700000000000 + n * 60000, 1700000000000 + n * 60000 + 1500000, 25, 1 "
+      << "from generate_series(1, " << sessions << ") n;"
+      << "commit;";
+  LocalBackend::shared().sql(sql.str());
+}
+
+// One round of another device's changes: new flowers and sessions, renamed flowers, deleted
+// flowers and sessions. `salt` picks the rows.
+void changeServer(const std::string& userId, const std::string& salt, int round) {
+  const std::string owner = "user_id = '" + userId + "'";
+  std::ostringstream sql;
+  sql << "begin;"
+      << "insert into public.flowers (id, user_id, garden_id, title, estimated_pomodoros, "
+         "completed_pomodoros, "
+         "is_completed, sort_order, created_at) select 'f-r"
+      << round << "-' || n, '" << userId << "', 'g-' || (n % 5 + 1), 'Round " << round
+      << " flower ' || n, 3, 0, 0, n, 1800000000000 + n from generate_series(1, 1000) n;"
+      << "insert into public.focus_sessions (id, user_id, garden_id, flower_id, started_at, completed_at, "
+         "duration_minutes, is_completed) select 's-r"
+      << round << "-' || n, '" << userId << "', 'g-1', 'f-r" << round
+      << "-' || n, 1800000000000 + n, 1800000000000 + n + 1500000, 25, 1 from generate_series(1, 500) n;"
+      << "update public.flowers set title = title || ' (" << round << ")', sort_order = sort_order + 1 where "
+      << owner << " and abs(hashtext(id || '" << salt << "')) % 10 = 0;"
+      << "delete from public.flowers where " << owner << " and abs(hashtext(id || 'x" << salt
+      << "')) % 30 = 0;"
+      << "delete from public.focus_sessions where " << owner << " and abs(hashtext(id || 'y" << salt
+      << "')) % 30 = 0;"
+      << "commit;";
+  LocalBackend::shared().sql(sql.str());
+}
+
+// The index of the snapshot the rows equal, or -1.
+int matchingSnapshot(const std::vector<RowSet>& snapshots, const RowSet& rows) {
+  for (int index = static_cast<int>(snapshots.size()) - 1; index >= 0; --index) {
+    if (snapshots[index] == rows) return index;
+  }
+  return -1;
+}
+
+TEST_F(SyncKillTest, KilledDownloadsResumeToExactlyTheServersRows) {
+  const auto started = Clock::now();
+  const TestAccount account = newAccount();
+  seedServer(account.userId, 20, 6000, 4000);
+  // The states the tables may be in: none of the server's rows yet, then the server's rows
+  // after each of its changes.
+  std::vector<RowSet> snapshots{RowSet{}, serverRows(account.userId)};
+  const std::size_t seeded = snapshots.back().size();
+
+  // An uninterrupted first sync on a database of its own: the time it takes is the span the
+  // first kills are spread over.
+  std::int64_t fullSyncMs = 0;
+  {
+    const std::int64_t lastOp = serverLastOp(account.userId);
+    auto child = startChild(directory_ / "uninterrupted.db", account);
+    ASSERT_TRUE(child->waitFor([](const ChildStatus& s) { return s.connected; }, kStartLimit));
+    const auto connected = Clock::now();
+    ASSERT_TRUE(child->waitFor(
+        [lastOp](const ChildStatus& s) { return s.applied >= lastOp && !s.downloading; }, kFinishLimit));
+    fullSyncMs = elapsedMs(connected);
+    EXPECT_EQ(child->terminate(), 0);
+    EXPECT_TRUE(
+        differingKeys(readLocalState(directory_ / "uninterrupted.db").rows, snapshots.back()).empty());
+  }
+
+  const auto database = directory_ / "killed.db";
+  std::int64_t window = fullSyncMs;
+  int duringDownload = 0;
+  int nothingApplied = 0;
+  std::ostringstream moments;
+  for (int kill = 0; kill < kKills; ++kill) {
+    SCOPED_TRACE("kill " + std::to_string(kill + 1));
+    auto child = startChild(database, account);
+    ASSERT_TRUE(child->waitFor([](const ChildStatus& s) { return s.connected; }, kStartLimit));
+    const auto connected = Clock::now();
+    const milliseconds moment = randomWithin(window + window / 4);
+    // Every other round the server changes while the child downloads, so that checkpoint
+    // diffs arrive mid-stream; the others change it before the restart.
+    if (kill % 2 == 1) {
+      child->runFor(randomWithin(moment.count() / 2));
+      changeServer(account.userId, std::to_string(seed_) + "-" + std::to_string(kill), kill);
+      snapshots.push_back(serverRows(account.userId));
+    }
+    const std::int64_t lastOp = serverLastOp(account.userId);
+    std::int64_t caughtUpMs = -1;
+    const auto caughtUp = [&](const ChildStatus& s) { return s.applied >= lastOp && !s.downloading; };
+    if (child->waitFor(caughtUp,
+                       moment - std::chrono::duration_cast<milliseconds>(Clock::now() - connected))) {
+      caughtUpMs = elapsedMs(connected);
+      child->runFor(moment - std::chrono::duration_cast<milliseconds>(Clock::now() - connected));
+    }
+    const std::int64_t killedAt = elapsedMs(connected);
+    child->kill9();
+
+    const LocalState local = readLocalState(database);
+    EXPECT_TRUE(local.queue.empty()) << local.queue.size() << " downloaded rows were queued for upload";
+    EXPECT_EQ(local.doubledOpKeys, 0);
+    const int snapshot = matchingSnapshot(snapshots, local.rows);
+    EXPECT_NE(snapshot, -1) << "the tables hold a state the server never had (a checkpoint half applied)";
+    const bool finished = snapshot == static_cast<int>(snapshots.size()) - 1 && caughtUpMs >= 0;
+    if (!finished) ++duringDownload;
+    if (local.rows.empty()) ++nothingApplied;
+    moments << " " << killedAt << "ms" << (finished ? "(after)" : "");
+    // The next kill aims inside the next download: as long as the last one took, when it ended.
+    if (caughtUpMs >= 0) window = std::max<std::int64_t>(caughtUpMs, 50);
+    if (kill % 2 == 0) {
+      changeServer(account.userId, std::to_string(seed_) + "-" + std::to_string(kill), kill);
+      snapshots.push_back(serverRows(account.userId));
+    }
+  }
+
+  const std::int64_t lastOp = serverLastOp(account.userId);
+  auto child = startChild(database, account);
+  const auto restarted = Clock::now();
+  ASSERT_TRUE(child->waitFor(
+      [lastOp](const ChildStatus& s) { return s.connected && s.applied >= lastOp && !s.downloading; },
+      kFinishLimit));
+  const std::int64_t finalMs = elapsedMs(restarted);
+  EXPECT_EQ(child->terminate(), 0);
+
+  const LocalState local = readLocalState(database);
+  const RowSet& server = snapshots.back();
+  EXPECT_EQ(server, serverRows(account.userId));
+  const auto differing = differingKeys(local.rows, server);
+  EXPECT_TRUE(differing.empty()) << differing.size() << " rows differ, the first " << differing.front();
+  EXPECT_TRUE(local.queue.empty());
+  EXPECT_EQ(local.doubledOpKeys, 0);
+  EXPECT_EQ(local.storedOps, static_cast<std::int64_t>(server.size()));
+  EXPECT_EQ(local.bucketChecksum, serverChecksum(account.userId));
+
+  std::cout << "[figures] download: " << kKills << " kills, " << duringDownload << " during a download ("
+            << nothingApplied << " before any checkpoint was applied), " << kKills - duringDownload
+            << " after it had caught up; " << seeded << " rows seeded, " << snapshots.size() - 2
+            << " rounds of server changes, " << server.size() << " rows and " << lastOp
+            << " ops at the end; uninterrupted first sync " << fullSyncMs << " ms, last restart " << finalMs
+            << " ms to catch up, whole test " << elapsedMs(started) << " ms; kill moments after "
+            << "connecting:" << moments.str() << std::endl;
+  EXPECT_GE(duringDownload, kKills / 2) << "too few kills landed during a download to show anything";
+}
+
+// --- upload ---
+
+// Local writes as the program's pages make them, each step in one transaction that keeps the
+// counters in step with the rows: planting a flower (sometimes renamed in the same
+// transaction), finishing a session on it, renaming, deleting a flower or a session.
+class LocalHistory {
+ public:
+  LocalHistory(sync::SyncDatabase& database, std::string userId, std::mt19937& random)
+      : database_(database), userId_(std::move(userId)), random_(random) {}
+
+  void write(int gardens, int steps) {
+    for (int garden = 1; garden <= gardens; ++garden) {
+      database_.writeTransaction([&](sync::SqlExecutor& db) {
+        db.execute(
+            "INSERT INTO gardens (id, user_id, name, sessions, flowers, nectar_minutes, created_at, "
+            "is_default, "
+            "sort_order) VALUES (?, ?, ?, 0, 0, 0, ?, 0, ?)",
+            {gardenId(garden), userId_, "Garden " + std::to_string(garden),
+             std::int64_t{1700000000000} + garden, std::int64_t{garden}});
+      });
+    }
+    gardens_ = gardens;
+    for (int step = 0; step < steps; ++step) {
+      const int choice = pick(100);
+      if (choice < 35 || flowers_.empty()) {
+        plant();
+      } else if (choice < 65) {
+        finishSession();
+      } else if (choice < 75) {
+        rename();
+      } else if (choice < 87) {
+        deleteFlower();
+      } else if (!sessions_.empty()) {
+        deleteSession();
+      }
+    }
+  }
+
+ private:
+  struct Flower {
+    std::string id;
+    std::string garden;
+  };
+  struct Session {
+    std::string id;
+    std::string flower;
+    std::string garden;
+    std::int64_t minutes;
+  };
+
+  static std::string gardenId(int number) { return "lg-" + std::to_string(number); }
+  int pick(int below) { return std::uniform_int_distribution<int>(0, below - 1)(random_); }
+
+  void plant() {
+    const Flower flower{"lf-" + std::to_string(++made_), gardenId(1 + pick(gardens_))};
+    const bool renamed = pick(5) == 0;
+    database_.writeTransaction([&](sync::SqlExecutor& db) {
+      db.execute(
+          "INSERT INTO flowers (id, user_id, garden_id, title, estimated_pomodoros, completed_pomodoros, "
+          "is_completed, sort_order, created_at) VALUES (?, ?, ?, ?, 4, 0, 0, ?, ?)",
+          {flower.id, userId_, flower.garden, "Flower " + flower.id, std::int64_t{made_},
+           std::int64_t{1700000000000} + made_});
+      db.execute("UPDATE gardens SET flowers = flowers + 1 WHERE id = ?", {flower.garden});
+      if (renamed) db.execute("UPDATE flowers SET title = title || ' (renamed)' WHERE id = ?", {flower.id});
+    });
+    flowers_.push_back(flower);
+  }
+
+  void finishSession() {
+    const Flower& flower = flowers_[pick(static_cast<int>(flowers_.size()))];
+    const Session session{"ls-" + std::to_string(++made_), flower.id, flower.garden, 15 + pick(36)};
+    database_.writeTransaction([&](sync::SqlExecutor& db) {
+      db.execute(
+          "INSERT INTO focus_sessions (id, user_id, garden_id, flower_id, started_at, completed_at, "
+          "duration_minutes, is_completed) VALUES (?, ?, ?, ?, ?, ?, ?, 1)",
+          {session.id, userId_, session.garden, session.flower, std::int64_t{1700000000000} + made_ * 60000,
+           std::int64_t{1700000000000} + made_ * 60000 + session.minutes * 60000, session.minutes});
+      db.execute("UPDATE flowers SET completed_pomodoros = completed_pomodoros + 1 WHERE id = ?",
+                 {flower.id});
+      db.execute(
+          "UPDATE gardens SET sessions = sessions + 1, nectar_minutes = nectar_minutes + ? WHERE id = ?",
+          {session.minutes, session.garden});
+    });
+    sessions_.push_back(session);
+  }
+
+  void rename() {
+    const Flower& flower = flowers_[pick(static_cast<int>(flowers_.size()))];
+    database_.writeTransaction([&](sync::SqlExecutor& db) {
+      db.execute("UPDATE flowers SET title = ? WHERE id = ?",
+                 {"Renamed " + std::to_string(++made_), flower.id});
+    });
+  }
+
+  void deleteFlower() {
+    const auto chosen = flowers_.begin() + pick(static_cast<int>(flowers_.size()));
+    database_.writeTransaction([&](sync::SqlExecutor& db) {
+      db.execute("DELETE FROM flowers WHERE id = ?", {chosen->id});
+      db.execute("UPDATE gardens SET flowers = flowers - 1 WHERE id = ?", {chosen->garden});
+    });
+    flowers_.erase(chosen);
+  }
+
+  void deleteSession() {
+    const auto chosen = sessions_.begin() + pick(static_cast<int>(sessions_.size()));
+    database_.writeTransaction([&](sync::SqlExecutor& db) {
+      db.execute("DELETE FROM focus_sessions WHERE id = ?", {chosen->id});
+      db.execute("UPDATE flowers SET completed_pomodoros = completed_pomodoros - 1 WHERE id = ?",
+                 {chosen->flower});
+      db.execute(
+          "UPDATE gardens SET sessions = sessions - 1, nectar_minutes = nectar_minutes - ? WHERE id = ?",
+          {chosen->minutes, chosen->garden});
+    });
+    sessions_.erase(chosen);
+  }
+
+  sync::SyncDatabase& database_;
+  std::string userId_;
+  std::mt19937& random_;
+  int gardens_ = 0;
+  std::int64_t made_ = 0;
+  std::vector<Flower> flowers_;
+  std::vector<Session> sessions_;
+};
+
+bool sameEntry(const QueuedEntry& left, const QueuedEntry& right) {
+  return left.id == right.id && left.transactionId == right.transactionId && left.entry == right.entry;
+}
+
+// After a kill: what is still queued is the unchanged tail of what was queued (nothing was
+// added, nothing dropped out of order), and every row that no queued entry touches any more is
+// on the server as the uploaded entries left it. `ahead` gets the number of rows where the
+// server already holds changes still queued (sent, but not yet taken off the queue).
+void expectUploadedPrefixOnServer(const std::vector<QueuedEntry>& queued, const LocalState& local,
+                                  const RowSet& server, std::size_t& ahead) {
+  ahead = 0;
+  ASSERT_LE(local.queue.size(), queued.size());
+  const std::size_t done = queued.size() - local.queue.size();
+  for (std::size_t index = 0; index < local.queue.size(); ++index) {
+    ASSERT_TRUE(sameEntry(queued[done + index], local.queue[index]))
+        << "queue entry " << local.queue[index].id << " is not the one queued at that place";
+  }
+  RowSet uploaded;
+  for (std::size_t index = 0; index < done; ++index) replayEntry(uploaded, queued[index].entry);
+  std::set<std::string> pending;
+  for (const auto& entry : local.queue) {
+    pending.insert(entry.entry.at("type").get<std::string>() + "/" + entry.entry.at("id").get<std::string>());
+  }
+  for (const auto& key : differingKeys(uploaded, server)) {
+    if (pending.contains(key)) ++ahead;
+    EXPECT_TRUE(pending.contains(key))
+        << key << " left the queue but the server has "
+        << (server.contains(key) ? server.at(key).dump() : "no such row") << " instead of "
+        << (uploaded.contains(key) ? uploaded.at(key).dump() : "none");
+  }
+}
+
+TEST_F(SyncKillTest, KilledUploadsResumeToExactlyTheLocalRows) {
+  const auto started = Clock::now();
+  const TestAccount account = newAccount();
+  const auto database = directory_ / "uploading.db";
+  {
+    auto local = sync::SyncDatabase::open(database, melliwaxSchema(), kTestDatabaseKey);
+    LocalHistory(*local, account.userId, random_).write(8, 350);
+  }
+  const LocalState written = readLocalState(database);
+  const std::vector<QueuedEntry>& queued = written.queue;
+  std::size_t transactions = 0;
+  for (std::size_t index = 0; index < queued.size(); ++index) {
+    if (index == 0 || queued[index].transactionId != queued[index - 1].transactionId) ++transactions;
+  }
+  RowSet expected;
+  for (const auto& entry : queued) replayEntry(expected, entry.entry);
+  ASSERT_TRUE(differingKeys(expected, written.rows).empty()) << "the queue does not replay to the local rows";
+  ASSERT_TRUE(counterMismatches(written.rows).empty());
+
+  // Entries per millisecond, as the last runs uploaded them; the first guess is corrected by
+  // the first run.
+  double rate = 0.1;
+  int duringUpload = 0;
+  int replayed = 0;
+  std::ostringstream moments;
+  for (int kill = 0; kill < kKills; ++kill) {
+    SCOPED_TRACE("kill " + std::to_string(kill + 1));
+    const std::size_t before = readLocalState(database).queue.size();
+    auto child = startChild(database, account);
+    ASSERT_TRUE(child->waitFor([](const ChildStatus& s) { return s.connected; }, kStartLimit));
+    const auto connected = Clock::now();
+    // Spread the kills over what is left: on average each gets its share of the upload.
+    const auto window = static_cast<std::int64_t>(2 * (static_cast<double>(before) / rate) / (kKills - kill));
+    child->runFor(randomWithin(window));
+    const ChildStatus atKill = child->last();
+    const std::int64_t killedAt = elapsedMs(connected);
+    child->kill9();
+
+    const LocalState local = readLocalState(database);
+    const RowSet server = serverRows(account.userId);
+    std::size_t ahead = 0;
+    expectUploadedPrefixOnServer(queued, local, server, ahead);
+    if (!local.queue.empty() || atKill.uploading) ++duringUpload;
+    if (ahead > 0) ++replayed;
+    const std::size_t uploaded = before - local.queue.size();
+    if (uploaded > 0 && killedAt > 0) rate = static_cast<double>(uploaded) / static_cast<double>(killedAt);
+    moments << " " << killedAt << "ms/" << uploaded;
+  }
+
+  auto child = startChild(database, account);
+  const auto restarted = Clock::now();
+  ASSERT_TRUE(child->waitFor([](const ChildStatus& s) { return s.connected && s.queue == 0 && !s.uploading; },
+                             kFinishLimit));
+  const std::int64_t lastOp = serverLastOp(account.userId);
+  ASSERT_TRUE(child->waitFor(
+      [lastOp](const ChildStatus& s) { return s.applied >= lastOp && s.acknowledged && !s.downloading; },
+      kFinishLimit));
+  const std::int64_t finalMs = elapsedMs(restarted);
+  EXPECT_EQ(child->terminate(), 0);
+
+  const RowSet server = serverRows(account.userId);
+  const LocalState local = readLocalState(database);
+  const auto lost = differingKeys(expected, server);
+  EXPECT_TRUE(lost.empty()) << lost.size() << " rows differ from the local writes, the first "
+                            << lost.front();
+  const auto differing = differingKeys(local.rows, server);
+  EXPECT_TRUE(differing.empty()) << differing.size() << " rows differ after the download, the first "
+                                 << differing.front();
+  EXPECT_TRUE(counterMismatches(server).empty()) << counterMismatches(server).front();
+  EXPECT_TRUE(counterMismatches(local.rows).empty());
+  EXPECT_TRUE(local.queue.empty());
+  EXPECT_EQ(local.doubledOpKeys, 0);
+  EXPECT_EQ(local.storedOps, static_cast<std::int64_t>(server.size()));
+
+  std::cout << "[figures] upload: " << kKills << " kills, " << duringUpload << " during the upload ("
+            << replayed
+            << " with changes on the server that were still queued, sent again after the restart); "
+            << queued.size() << " queued entries in " << transactions << " local transactions, "
+            << server.size() << " rows at the end; last restart " << finalMs
+            << " ms to upload the rest and sync back, whole test " << elapsedMs(started)
+            << " ms; kill moments after connecting/entries uploaded in that run:" << moments.str()
+            << std::endl;
+}
+
+}  // namespace
+}  // namespace melliwax::testing
