@@ -72,7 +72,8 @@ class Syncer {
   void connect() {
     sync::SyncStreamOptions options;
     options.retryDelay = std::chrono::milliseconds(200);
-    options.uploadThrottle = std::chrono::milliseconds(20);
+    // Transactions go out back to back, so that a kill mostly lands while one is on its way.
+    options.uploadThrottle = std::chrono::milliseconds(0);
     client_ = std::make_unique<sync::SyncStreamClient>(*database_, &postToMainLoop, options);
     statusSubscription_ = client_->onStatus([this](const sync::SyncStatus&) { report(); });
     client_->connect(std::make_shared<SupabaseConnector>([this] { return &backend_; }, url_,

@@ -165,14 +165,14 @@ TEST_F(SyncKillTest, KilledDownloadsResumeToExactlyTheServersRows) {
   const auto database = directory_ / "killed.db";
   std::int64_t window = fullSyncMs;
   int duringDownload = 0;
-  int nothingApplied = 0;
+  int whileArriving = 0;
   std::ostringstream moments;
   for (int kill = 0; kill < kKills; ++kill) {
     SCOPED_TRACE("kill " + std::to_string(kill + 1));
     auto child = startChild(database, account);
     ASSERT_TRUE(child->waitFor([](const ChildStatus& s) { return s.connected; }, kStartLimit));
     const auto connected = Clock::now();
-    const milliseconds moment = randomWithin(window + window / 4);
+    const milliseconds moment = randomWithin(window);
     // Every other round the server changes while the child downloads, so that checkpoint
     // diffs arrive mid-stream; the others change it before the restart.
     if (kill % 2 == 1) {
@@ -189,6 +189,7 @@ TEST_F(SyncKillTest, KilledDownloadsResumeToExactlyTheServersRows) {
       child->runFor(moment - std::chrono::duration_cast<milliseconds>(Clock::now() - connected));
     }
     const std::int64_t killedAt = elapsedMs(connected);
+    const bool arriving = child->last().downloading;
     child->kill9();
 
     const LocalState local = readLocalState(database);
@@ -197,8 +198,10 @@ TEST_F(SyncKillTest, KilledDownloadsResumeToExactlyTheServersRows) {
     const int snapshot = matchingSnapshot(snapshots, local.rows);
     EXPECT_NE(snapshot, -1) << "the tables hold a state the server never had (a checkpoint half applied)";
     const bool finished = snapshot == static_cast<int>(snapshots.size()) - 1 && caughtUpMs >= 0;
-    if (!finished) ++duringDownload;
-    if (local.rows.empty()) ++nothingApplied;
+    if (!finished) {
+      ++duringDownload;
+      if (arriving) ++whileArriving;
+    }
     moments << " " << killedAt << "ms" << (finished ? "(after)" : "");
     // The next kill aims inside the next download: as long as the last one took, when it ended.
     if (caughtUpMs >= 0) window = std::max<std::int64_t>(caughtUpMs, 50);
@@ -228,13 +231,15 @@ TEST_F(SyncKillTest, KilledDownloadsResumeToExactlyTheServersRows) {
   EXPECT_EQ(local.bucketChecksum, serverChecksum(account.userId));
 
   std::cout << "[figures] download: " << kKills << " kills, " << duringDownload << " during a download ("
-            << nothingApplied << " before any checkpoint was applied), " << kKills - duringDownload
-            << " after it had caught up; " << seeded << " rows seeded, " << snapshots.size() - 2
-            << " rounds of server changes, " << server.size() << " rows and " << lastOp
-            << " ops at the end; uninterrupted first sync " << fullSyncMs << " ms, last restart " << finalMs
-            << " ms to catch up, whole test " << elapsedMs(started) << " ms; kill moments after "
+            << whileArriving
+            << " while a checkpoint was arriving, the others after its last line, while it was "
+            << "applied), " << kKills - duringDownload << " after it had caught up; " << seeded
+            << " rows seeded, " << snapshots.size() - 2 << " rounds of server changes, " << server.size()
+            << " rows and " << lastOp << " ops at the end; uninterrupted first sync " << fullSyncMs
+            << " ms, last restart " << finalMs << " ms to catch up, whole test " << elapsedMs(started)
+            << " ms; kill moments after "
             << "connecting:" << moments.str() << std::endl;
-  EXPECT_GE(duringDownload, kKills / 2) << "too few kills landed during a download to show anything";
+  EXPECT_GE(duringDownload, 3) << "too few kills landed during a download to show anything";
 }
 
 // --- upload ---
@@ -362,14 +367,40 @@ class LocalHistory {
   std::vector<Session> sessions_;
 };
 
+// Another device of the account writes a garden with three flowers while this one uploads;
+// their ids start with "o".
+void otherDeviceWrites(const std::string& userId, int round) {
+  const std::string garden = "og-" + std::to_string(round);
+  std::ostringstream sql;
+  sql << "begin;"
+      << "insert into public.gardens (id, user_id, name, sessions, flowers, nectar_minutes, created_at, "
+         "is_default, sort_order) values ('"
+      << garden << "', '" << userId << "', 'Other garden', 0, 3, 0, 1900000000000, 0, 100);"
+      << "insert into public.flowers (id, user_id, garden_id, title, estimated_pomodoros, "
+         "completed_pomodoros, "
+         "is_completed, sort_order, created_at) select 'of-"
+      << round << "-' || n, '" << userId << "', '" << garden
+      << "', 'Other flower', 2, 0, 0, n, 1900000000000 + n from generate_series(1, 3) n;"
+      << "commit;";
+  LocalBackend::shared().sql(sql.str());
+}
+
+bool writtenElsewhere(const std::string& key) { return key[key.find('/') + 1] == 'o'; }
+
+RowSet withoutOtherDevice(RowSet rows) {
+  std::erase_if(rows, [](const auto& row) { return writtenElsewhere(row.first); });
+  return rows;
+}
+
 bool sameEntry(const QueuedEntry& left, const QueuedEntry& right) {
   return left.id == right.id && left.transactionId == right.transactionId && left.entry == right.entry;
 }
 
 // After a kill: what is still queued is the unchanged tail of what was queued (nothing was
-// added, nothing dropped out of order), and every row that no queued entry touches any more is
-// on the server as the uploaded entries left it. `ahead` gets the number of rows where the
-// server already holds changes still queued (sent, but not yet taken off the queue).
+// added, nothing dropped out of order), and the server holds exactly what the entries taken off
+// the queue left, except in the rows of the oldest queued transaction: only that one may have
+// been on its way (transactions go one at a time, each after the one before was taken off).
+// `ahead` gets the number of rows where the server already holds some of it.
 void expectUploadedPrefixOnServer(const std::vector<QueuedEntry>& queued, const LocalState& local,
                                   const RowSet& server, std::size_t& ahead) {
   ahead = 0;
@@ -383,12 +414,13 @@ void expectUploadedPrefixOnServer(const std::vector<QueuedEntry>& queued, const 
   for (std::size_t index = 0; index < done; ++index) replayEntry(uploaded, queued[index].entry);
   std::set<std::string> pending;
   for (const auto& entry : local.queue) {
+    if (entry.transactionId != local.queue.front().transactionId) break;
     pending.insert(entry.entry.at("type").get<std::string>() + "/" + entry.entry.at("id").get<std::string>());
   }
   for (const auto& key : differingKeys(uploaded, server)) {
     if (pending.contains(key)) ++ahead;
     EXPECT_TRUE(pending.contains(key))
-        << key << " left the queue but the server has "
+        << key << " is not on the server as the uploaded entries left it: the server has "
         << (server.contains(key) ? server.at(key).dump() : "no such row") << " instead of "
         << (uploaded.contains(key) ? uploaded.at(key).dump() : "none");
   }
@@ -400,7 +432,7 @@ TEST_F(SyncKillTest, KilledUploadsResumeToExactlyTheLocalRows) {
   const auto database = directory_ / "uploading.db";
   {
     auto local = sync::SyncDatabase::open(database, melliwaxSchema(), kTestDatabaseKey);
-    LocalHistory(*local, account.userId, random_).write(8, 350);
+    LocalHistory(*local, account.userId, random_).write(8, 1000);
   }
   const LocalState written = readLocalState(database);
   const std::vector<QueuedEntry>& queued = written.queue;
@@ -415,7 +447,7 @@ TEST_F(SyncKillTest, KilledUploadsResumeToExactlyTheLocalRows) {
 
   // Entries per millisecond, as the last runs uploaded them; the first guess is corrected by
   // the first run.
-  double rate = 0.1;
+  double rate = 0.5;
   int duringUpload = 0;
   int replayed = 0;
   std::ostringstream moments;
@@ -425,6 +457,7 @@ TEST_F(SyncKillTest, KilledUploadsResumeToExactlyTheLocalRows) {
     auto child = startChild(database, account);
     ASSERT_TRUE(child->waitFor([](const ChildStatus& s) { return s.connected; }, kStartLimit));
     const auto connected = Clock::now();
+    otherDeviceWrites(account.userId, kill);
     // Spread the kills over what is left: on average each gets its share of the upload.
     const auto window = static_cast<std::int64_t>(2 * (static_cast<double>(before) / rate) / (kKills - kill));
     child->runFor(randomWithin(window));
@@ -433,9 +466,13 @@ TEST_F(SyncKillTest, KilledUploadsResumeToExactlyTheLocalRows) {
     child->kill9();
 
     const LocalState local = readLocalState(database);
-    const RowSet server = serverRows(account.userId);
+    const RowSet server = withoutOtherDevice(serverRows(account.userId));
     std::size_t ahead = 0;
     expectUploadedPrefixOnServer(queued, local, server, ahead);
+    // Downloaded rows wait while local writes wait for upload: the tables show the local writes.
+    if (!local.queue.empty()) {
+      EXPECT_TRUE(differingKeys(local.rows, expected).empty()) << "downloaded rows replaced local writes";
+    }
     if (!local.queue.empty() || atKill.uploading) ++duringUpload;
     if (ahead > 0) ++replayed;
     const std::size_t uploaded = before - local.queue.size();
@@ -456,7 +493,8 @@ TEST_F(SyncKillTest, KilledUploadsResumeToExactlyTheLocalRows) {
 
   const RowSet server = serverRows(account.userId);
   const LocalState local = readLocalState(database);
-  const auto lost = differingKeys(expected, server);
+  const auto lost = differingKeys(expected, withoutOtherDevice(server));
+  EXPECT_EQ(server.size() - withoutOtherDevice(server).size(), 4u * kKills);
   EXPECT_TRUE(lost.empty()) << lost.size() << " rows differ from the local writes, the first "
                             << lost.front();
   const auto differing = differingKeys(local.rows, server);
@@ -476,6 +514,7 @@ TEST_F(SyncKillTest, KilledUploadsResumeToExactlyTheLocalRows) {
             << " ms to upload the rest and sync back, whole test " << elapsedMs(started)
             << " ms; kill moments after connecting/entries uploaded in that run:" << moments.str()
             << std::endl;
+  EXPECT_GE(duringUpload, 3) << "too few kills landed during the upload to show anything";
 }
 
 }  // namespace
