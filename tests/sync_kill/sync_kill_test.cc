@@ -163,32 +163,50 @@ TEST_F(SyncKillTest, KilledDownloadsResumeToExactlyTheServersRows) {
   }
 
   const auto database = directory_ / "killed.db";
-  std::int64_t window = fullSyncMs;
+  // The spans the kills are drawn from, each as long as the last download of its kind took.
+  std::int64_t restartWindow = fullSyncMs;
+  std::int64_t roundWindow = fullSyncMs / 2;
   int duringDownload = 0;
   int whileArriving = 0;
+  // After each kill the tables held no server rows, an older server state or the newest one.
+  int heldNothing = 0;
+  int heldOlder = 0;
   std::ostringstream moments;
   for (int kill = 0; kill < kKills; ++kill) {
     SCOPED_TRACE("kill " + std::to_string(kill + 1));
+    const std::string salt = std::to_string(seed_) + "-" + std::to_string(kill);
     auto child = startChild(database, account);
     ASSERT_TRUE(child->waitFor([](const ChildStatus& s) { return s.connected; }, kStartLimit));
-    const auto connected = Clock::now();
+    // The first half of the kills strike whatever a restart has to do: the first download,
+    // resumed again and again, with a change of the server arriving on top every other round.
+    // The second half let the child catch up first and strike the download of one round of
+    // changes, so that an older state is what must survive.
+    const bool onTopOfSynced = kill >= kKills / 2;
+    if (onTopOfSynced) {
+      const std::int64_t current = serverLastOp(account.userId);
+      ASSERT_TRUE(child->waitFor(
+          [current](const ChildStatus& s) { return s.applied >= current && !s.downloading; }, kFinishLimit));
+    }
+    const auto from = Clock::now();
+    std::int64_t& window = onTopOfSynced ? roundWindow : restartWindow;
     const milliseconds moment = randomWithin(window);
-    // Every other round the server changes while the child downloads, so that checkpoint
-    // diffs arrive mid-stream; the others change it before the restart.
-    if (kill % 2 == 1) {
+    if (onTopOfSynced) {
+      changeServer(account.userId, salt, kill);
+      snapshots.push_back(serverRows(account.userId));
+    } else if (kill % 2 == 1) {
       child->runFor(randomWithin(moment.count() / 2));
-      changeServer(account.userId, std::to_string(seed_) + "-" + std::to_string(kill), kill);
+      changeServer(account.userId, salt, kill);
       snapshots.push_back(serverRows(account.userId));
     }
     const std::int64_t lastOp = serverLastOp(account.userId);
     std::int64_t caughtUpMs = -1;
-    const auto caughtUp = [&](const ChildStatus& s) { return s.applied >= lastOp && !s.downloading; };
-    if (child->waitFor(caughtUp,
-                       moment - std::chrono::duration_cast<milliseconds>(Clock::now() - connected))) {
-      caughtUpMs = elapsedMs(connected);
-      child->runFor(moment - std::chrono::duration_cast<milliseconds>(Clock::now() - connected));
+    const auto left = [&] { return moment - std::chrono::duration_cast<milliseconds>(Clock::now() - from); };
+    if (child->waitFor([lastOp](const ChildStatus& s) { return s.applied >= lastOp && !s.downloading; },
+                       left())) {
+      caughtUpMs = elapsedMs(from);
+      child->runFor(left());
     }
-    const std::int64_t killedAt = elapsedMs(connected);
+    const std::int64_t killedAt = elapsedMs(from);
     const bool arriving = child->last().downloading;
     child->kill9();
 
@@ -202,11 +220,12 @@ TEST_F(SyncKillTest, KilledDownloadsResumeToExactlyTheServersRows) {
       ++duringDownload;
       if (arriving) ++whileArriving;
     }
+    if (snapshot == 0) ++heldNothing;
+    if (snapshot > 0 && snapshot < static_cast<int>(snapshots.size()) - 1) ++heldOlder;
     moments << " " << killedAt << "ms" << (finished ? "(after)" : "");
-    // The next kill aims inside the next download: as long as the last one took, when it ended.
     if (caughtUpMs >= 0) window = std::max<std::int64_t>(caughtUpMs, 50);
-    if (kill % 2 == 0) {
-      changeServer(account.userId, std::to_string(seed_) + "-" + std::to_string(kill), kill);
+    if (!onTopOfSynced && kill % 2 == 0) {
+      changeServer(account.userId, salt, kill);
       snapshots.push_back(serverRows(account.userId));
     }
   }
@@ -235,10 +254,13 @@ TEST_F(SyncKillTest, KilledDownloadsResumeToExactlyTheServersRows) {
             << " while a checkpoint was arriving, the others after its last line, while it was "
             << "applied), " << kKills - duringDownload << " after it had caught up; " << seeded
             << " rows seeded, " << snapshots.size() - 2 << " rounds of server changes, " << server.size()
-            << " rows and " << lastOp << " ops at the end; uninterrupted first sync " << fullSyncMs
+            << " rows at the end (last op id " << lastOp
+            << "); after the kills the tables held no server rows " << heldNothing
+            << " times, an older server state " << heldOlder << " times, the newest "
+            << kKills - heldNothing - heldOlder << " times; uninterrupted first sync " << fullSyncMs
             << " ms, last restart " << finalMs << " ms to catch up, whole test " << elapsedMs(started)
-            << " ms; kill moments after "
-            << "connecting:" << moments.str() << std::endl;
+            << " ms; kill moments (after connecting, in the second half after the server's change):"
+            << moments.str() << std::endl;
   EXPECT_GE(duringDownload, 3) << "too few kills landed during a download to show anything";
 }
 
