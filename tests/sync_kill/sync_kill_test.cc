@@ -1,7 +1,8 @@
 // Kill -9 of a syncing program at random moments of a download and of an upload, each time
 // restarting it on the same database: afterwards nothing may be lost, doubled or half
 // applied. The moments come from a seeded generator; the seed is printed, and SYNC_KILL_SEED
-// repeats a run. The figures (where the kills landed, rows, times) are printed as "[figures]".
+// draws the same data and moments again (where they land still depends on timing). The
+// figures (where the kills landed, rows, times) are printed as "[figures]".
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,7 +14,9 @@
 #include <sstream>
 
 #include "local_backend.h"
+#include "local_history.h"
 #include "row_sets.h"
+#include "server_writes.h"
 #include "services/powersync/schema.h"
 #include "sync/sync_database.h"
 #include "sync_child.h"
@@ -79,55 +82,6 @@ class SyncKillTest : public ::testing::Test {
 };
 
 // --- download ---
-
-// Server rows written straight into the backend's tables, as another device's uploads would
-// arrive, in one transaction so that they form one checkpoint.
-void seedServer(const std::string& userId, int gardens, int flowers, int sessions) {
-  std::ostringstream sql;
-  sql << "begin;"
-      << "insert into public.gardens (id, user_id, name, sessions, flowers, nectar_minutes, created_at, "
-         "is_default, sort_order) select 'g-' || n, '"
-      << userId << "', 'Garden ' || n, 0, 0, 0, 1700000000000 + n, 0, n from generate_series(1, " << gardens
-      << ") n;"
-      << "insert into public.flowers (id, user_id, garden_id, title, estimated_pomodoros, "
-         "completed_pomodoros, "
-         "is_completed, sort_order, created_at) select 'f-' || n, '"
-      << userId << "', 'g-' || (n % " << gardens
-      << " + 1), 'Flower ' || n, n % 7, 0, 0, n, 1700000000000 + n "
-      << "from generate_series(1, " << flowers << ") n;"
-      << "insert into public.focus_sessions (id, user_id, garden_id, flower_id, started_at, completed_at, "
-         "duration_minutes, is_completed) select 's-' || n, '"
-      << userId << "', 'g-' || (n % " << gardens << " + 1), 'f-' || (n % " << flowers
-      << " + 1), 1700000000000 + n * 60000, 1700000000000 + n * 60000 + 1500000, 25, 1 "
-      << "from generate_series(1, " << sessions << ") n;"
-      << "commit;";
-  LocalBackend::shared().sql(sql.str());
-}
-
-// One round of another device's changes: new flowers and sessions, renamed flowers, deleted
-// flowers and sessions. `salt` picks the rows.
-void changeServer(const std::string& userId, const std::string& salt, int round) {
-  const std::string owner = "user_id = '" + userId + "'";
-  std::ostringstream sql;
-  sql << "begin;"
-      << "insert into public.flowers (id, user_id, garden_id, title, estimated_pomodoros, "
-         "completed_pomodoros, "
-         "is_completed, sort_order, created_at) select 'f-r"
-      << round << "-' || n, '" << userId << "', 'g-' || (n % 5 + 1), 'Round " << round
-      << " flower ' || n, 3, 0, 0, n, 1800000000000 + n from generate_series(1, 1000) n;"
-      << "insert into public.focus_sessions (id, user_id, garden_id, flower_id, started_at, completed_at, "
-         "duration_minutes, is_completed) select 's-r"
-      << round << "-' || n, '" << userId << "', 'g-1', 'f-r" << round
-      << "-' || n, 1800000000000 + n, 1800000000000 + n + 1500000, 25, 1 from generate_series(1, 500) n;"
-      << "update public.flowers set title = title || ' (" << round << ")', sort_order = sort_order + 1 where "
-      << owner << " and abs(hashtext(id || '" << salt << "')) % 10 = 0;"
-      << "delete from public.flowers where " << owner << " and abs(hashtext(id || 'x" << salt
-      << "')) % 30 = 0;"
-      << "delete from public.focus_sessions where " << owner << " and abs(hashtext(id || 'y" << salt
-      << "')) % 30 = 0;"
-      << "commit;";
-  LocalBackend::shared().sql(sql.str());
-}
 
 // The index of the snapshot the rows equal, or -1.
 int matchingSnapshot(const std::vector<RowSet>& snapshots, const RowSet& rows) {
@@ -266,147 +220,7 @@ TEST_F(SyncKillTest, KilledDownloadsResumeToExactlyTheServersRows) {
 
 // --- upload ---
 
-// Local writes as the program's pages make them, each step in one transaction that keeps the
-// counters in step with the rows: planting a flower (sometimes renamed in the same
-// transaction), finishing a session on it, renaming, deleting a flower or a session.
-class LocalHistory {
- public:
-  LocalHistory(sync::SyncDatabase& database, std::string userId, std::mt19937& random)
-      : database_(database), userId_(std::move(userId)), random_(random) {}
-
-  void write(int gardens, int steps) {
-    for (int garden = 1; garden <= gardens; ++garden) {
-      database_.writeTransaction([&](sync::SqlExecutor& db) {
-        db.execute(
-            "INSERT INTO gardens (id, user_id, name, sessions, flowers, nectar_minutes, created_at, "
-            "is_default, "
-            "sort_order) VALUES (?, ?, ?, 0, 0, 0, ?, 0, ?)",
-            {gardenId(garden), userId_, "Garden " + std::to_string(garden),
-             std::int64_t{1700000000000} + garden, std::int64_t{garden}});
-      });
-    }
-    gardens_ = gardens;
-    for (int step = 0; step < steps; ++step) {
-      const int choice = pick(100);
-      if (choice < 35 || flowers_.empty()) {
-        plant();
-      } else if (choice < 65) {
-        finishSession();
-      } else if (choice < 75) {
-        rename();
-      } else if (choice < 87) {
-        deleteFlower();
-      } else if (!sessions_.empty()) {
-        deleteSession();
-      }
-    }
-  }
-
- private:
-  struct Flower {
-    std::string id;
-    std::string garden;
-  };
-  struct Session {
-    std::string id;
-    std::string flower;
-    std::string garden;
-    std::int64_t minutes;
-  };
-
-  static std::string gardenId(int number) { return "lg-" + std::to_string(number); }
-  int pick(int below) { return std::uniform_int_distribution<int>(0, below - 1)(random_); }
-
-  void plant() {
-    const Flower flower{"lf-" + std::to_string(++made_), gardenId(1 + pick(gardens_))};
-    const bool renamed = pick(5) == 0;
-    database_.writeTransaction([&](sync::SqlExecutor& db) {
-      db.execute(
-          "INSERT INTO flowers (id, user_id, garden_id, title, estimated_pomodoros, completed_pomodoros, "
-          "is_completed, sort_order, created_at) VALUES (?, ?, ?, ?, 4, 0, 0, ?, ?)",
-          {flower.id, userId_, flower.garden, "Flower " + flower.id, std::int64_t{made_},
-           std::int64_t{1700000000000} + made_});
-      db.execute("UPDATE gardens SET flowers = flowers + 1 WHERE id = ?", {flower.garden});
-      if (renamed) db.execute("UPDATE flowers SET title = title || ' (renamed)' WHERE id = ?", {flower.id});
-    });
-    flowers_.push_back(flower);
-  }
-
-  void finishSession() {
-    const Flower& flower = flowers_[pick(static_cast<int>(flowers_.size()))];
-    const Session session{"ls-" + std::to_string(++made_), flower.id, flower.garden, 15 + pick(36)};
-    database_.writeTransaction([&](sync::SqlExecutor& db) {
-      db.execute(
-          "INSERT INTO focus_sessions (id, user_id, garden_id, flower_id, started_at, completed_at, "
-          "duration_minutes, is_completed) VALUES (?, ?, ?, ?, ?, ?, ?, 1)",
-          {session.id, userId_, session.garden, session.flower, std::int64_t{1700000000000} + made_ * 60000,
-           std::int64_t{1700000000000} + made_ * 60000 + session.minutes * 60000, session.minutes});
-      db.execute("UPDATE flowers SET completed_pomodoros = completed_pomodoros + 1 WHERE id = ?",
-                 {flower.id});
-      db.execute(
-          "UPDATE gardens SET sessions = sessions + 1, nectar_minutes = nectar_minutes + ? WHERE id = ?",
-          {session.minutes, session.garden});
-    });
-    sessions_.push_back(session);
-  }
-
-  void rename() {
-    const Flower& flower = flowers_[pick(static_cast<int>(flowers_.size()))];
-    database_.writeTransaction([&](sync::SqlExecutor& db) {
-      db.execute("UPDATE flowers SET title = ? WHERE id = ?",
-                 {"Renamed " + std::to_string(++made_), flower.id});
-    });
-  }
-
-  void deleteFlower() {
-    const auto chosen = flowers_.begin() + pick(static_cast<int>(flowers_.size()));
-    database_.writeTransaction([&](sync::SqlExecutor& db) {
-      db.execute("DELETE FROM flowers WHERE id = ?", {chosen->id});
-      db.execute("UPDATE gardens SET flowers = flowers - 1 WHERE id = ?", {chosen->garden});
-    });
-    flowers_.erase(chosen);
-  }
-
-  void deleteSession() {
-    const auto chosen = sessions_.begin() + pick(static_cast<int>(sessions_.size()));
-    database_.writeTransaction([&](sync::SqlExecutor& db) {
-      db.execute("DELETE FROM focus_sessions WHERE id = ?", {chosen->id});
-      db.execute("UPDATE flowers SET completed_pomodoros = completed_pomodoros - 1 WHERE id = ?",
-                 {chosen->flower});
-      db.execute(
-          "UPDATE gardens SET sessions = sessions - 1, nectar_minutes = nectar_minutes - ? WHERE id = ?",
-          {chosen->minutes, chosen->garden});
-    });
-    sessions_.erase(chosen);
-  }
-
-  sync::SyncDatabase& database_;
-  std::string userId_;
-  std::mt19937& random_;
-  int gardens_ = 0;
-  std::int64_t made_ = 0;
-  std::vector<Flower> flowers_;
-  std::vector<Session> sessions_;
-};
-
-// Another device of the account writes a garden with three flowers while this one uploads;
-// their ids start with "o".
-void otherDeviceWrites(const std::string& userId, int round) {
-  const std::string garden = "og-" + std::to_string(round);
-  std::ostringstream sql;
-  sql << "begin;"
-      << "insert into public.gardens (id, user_id, name, sessions, flowers, nectar_minutes, created_at, "
-         "is_default, sort_order) values ('"
-      << garden << "', '" << userId << "', 'Other garden', 0, 3, 0, 1900000000000, 0, 100);"
-      << "insert into public.flowers (id, user_id, garden_id, title, estimated_pomodoros, "
-         "completed_pomodoros, "
-         "is_completed, sort_order, created_at) select 'of-"
-      << round << "-' || n, '" << userId << "', '" << garden
-      << "', 'Other flower', 2, 0, 0, n, 1900000000000 + n from generate_series(1, 3) n;"
-      << "commit;";
-  LocalBackend::shared().sql(sql.str());
-}
-
+// Rows another device wrote (otherDeviceWrites) have ids starting with "o".
 bool writtenElsewhere(const std::string& key) { return key[key.find('/') + 1] == 'o'; }
 
 RowSet withoutOtherDevice(RowSet rows) {
