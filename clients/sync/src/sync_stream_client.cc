@@ -483,7 +483,9 @@ class SyncStreamClient::Engine : public std::enable_shared_from_this<Engine> {
             return;
           }
           self->update([](SyncStatus& status) { status.uploadError.reset(); });
-          self->triggerUpload();
+          // One run empties the queue: the pause between runs is for bursts of writes, and a
+          // backlog left by an offline spell must not go out one transaction per pause.
+          self->runUpload();
         });
   }
 

@@ -97,6 +97,7 @@ void TestConnector::uploadData(SyncDatabase& database, UploadDone done) {
         }
       }
       transaction->complete();
+      if (oneTransactionPerCall) break;
     }
     done(nullptr);
   } catch (...) {

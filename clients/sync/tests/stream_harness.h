@@ -65,6 +65,8 @@ class TestConnector : public SyncConnector {
   int fetches = 0;
   int invalidations = 0;
   int uploads = 0;
+  // Sends one transaction per call, as the program's connector does, instead of the whole queue.
+  bool oneTransactionPerCall = false;
 
  private:
   Account& account_;

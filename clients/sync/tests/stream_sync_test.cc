@@ -123,6 +123,22 @@ TEST_F(StreamTest, ALocalWriteIsUploadedAndAcknowledgedAndTheRowStays) {
   EXPECT_EQ(countRows(db(), "sync_updated_row"), 0);
 }
 
+TEST_F(StreamTest, ABacklogOfLocalTransactionsGoesOutInOneRunWhateverThePauseBetweenRuns) {
+  SyncStreamOptions options;
+  options.uploadThrottle = std::chrono::hours(1);
+  client_ = std::make_unique<SyncStreamClient>(store_.database(), loop_.poster(), options);
+  connector_->oneTransactionPerCall = true;
+  for (const char* local : {"g1", "g2", "g3"}) {
+    db().execute("INSERT INTO gardens (id, user_id, name) VALUES (?, ?, 'Offline')",
+                 {id(local), account_.userId});
+  }
+  connect();
+  ASSERT_TRUE(loop_.runUntil([this] { return countRows(db(), "upload_queue") == 0; }))
+      << connector_->uploads << " of 3 transactions went out";
+  EXPECT_EQ(connector_->uploads, 3);
+  EXPECT_EQ(cloudRows(account_, "gardens").size(), 3u);
+}
+
 struct FaultCase {
   const char* name;
   Json faults;
