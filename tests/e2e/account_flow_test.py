@@ -21,34 +21,14 @@ if __name__ == "__main__":
 
 from focus_profile import prepare_short_intervals, database_key  # noqa: E402
 from local_services import LocalBackend, start_keyring  # noqa: E402
-from melliwax_atspi import application_of, click, find, named, send_ctrl_q, showing  # noqa: E402
+from melliwax_atspi import application_of, click, find, named, send_ctrl_q  # noqa: E402
+from ui_steps import on_page, one, open_profile, sign_in_with_code, sign_up  # noqa: E402
 import pyatspi  # noqa: E402
 
 BINARY = None
 NAME = "Worker Bee 工蜂"
 PASSWORD = "correct horse 7"
 SETTINGS = {"work_minutes": "25"}
-
-
-def one(app, name, role):
-    """The one control on show with exactly this name and role, waiting for it to appear."""
-    found = wait_until(lambda: showing(app, name, role) or None, timeout=20)
-    if not found or len(found) != 1:
-        raise AssertionError(f"expected one {name!r}, found {len(found or [])}")
-    return found[0]
-
-
-def type_into(app, name, text, role=pyatspi.ROLE_TEXT):
-    one(app, name, role).queryEditableText().setTextContents(text)
-
-
-def on_page(app, name, role=None):
-    """A control of the page with exactly this name, also where it is scrolled out of view."""
-    found = wait_until(lambda: [node for node in named(app, name, role, pyatspi.STATE_VISIBLE) if node.name == name],
-                       timeout=20)
-    if not found:
-        raise AssertionError(f"no {name!r} on the page")
-    return found[0]
 
 
 def files_holding(folder, text):
@@ -85,7 +65,7 @@ class AccountFlowTest(unittest.TestCase):
         self.program = Program(BINARY, home=self.home, env=self.backend.environment)
         self.assertTrue(wait_until(self.program.windows, timeout=60), "the window appears")
         app = application_of(self.program.process)
-        click(one(app, "Profile", pyatspi.ROLE_PUSH_BUTTON))
+        open_profile(app)
         return app
 
     def quit(self):
@@ -98,28 +78,10 @@ class AccountFlowTest(unittest.TestCase):
         app = self.start()
         self.assertIsNotNone(find(app, "Not signed in", pyatspi.ROLE_LABEL), "a new user is not signed in")
 
-        # Sign up: the local backend wants the address confirmed, so the sign-in page comes back.
-        click(showing(app, "Sign In / Sign Up", pyatspi.ROLE_PUSH_BUTTON)[0])
-        click(one(app, "No account yet? Sign up", pyatspi.ROLE_PUSH_BUTTON))
-        type_into(app, "Display Name", NAME)
-        type_into(app, "Email", email)
-        type_into(app, "Password", PASSWORD, pyatspi.ROLE_PASSWORD_TEXT)
-        type_into(app, "Confirm Password", PASSWORD, pyatspi.ROLE_PASSWORD_TEXT)
-        click(one(app, "Sign Up", pyatspi.ROLE_PUSH_BUTTON))
-        self.assertIsNotNone(find(app, "Registered. Please confirm your email, then sign in.", None, timeout=20),
-                             "the user is told to confirm the address")
-
-        # Confirm by signing in with the code the server mailed. A server sends one mail a minute
-        # to an address; the user has just had the sign-up mail.
-        self.backend.advance_clock(61)
-        click(one(app, "Sign in with email code", pyatspi.ROLE_PUSH_BUTTON))
-        type_into(app, "Email", email)
-        click(one(app, "Send Code", pyatspi.ROLE_PUSH_BUTTON))
-        self.assertIsNotNone(find(app, "Verification Code", pyatspi.ROLE_TEXT), "the code field appears")
-        code = wait_until(lambda: self.backend.last_code(email), timeout=20)
-        self.assertTrue(code, "the server mailed a code")
-        type_into(app, "Verification Code", code)
-        click(one(app, "Sign In", pyatspi.ROLE_PUSH_BUTTON))
+        # Sign up: the local backend wants the address confirmed, so the sign-in page comes back;
+        # signing in with the code the server mailed confirms it.
+        sign_up(app, NAME, email, PASSWORD)
+        sign_in_with_code(app, self.backend, email)
 
         self.assertIsNotNone(find(app, NAME, pyatspi.ROLE_LABEL, timeout=30), "the profile page shows the name")
         on_page(app, "Log Out", pyatspi.ROLE_PUSH_BUTTON)
