@@ -39,6 +39,8 @@ FLOWER = "Prune the pear trees"
 # Rows arrive after an upload round, a stream notice and, once the server is back, a retry
 # pause of the clients; a loaded machine stretches each.
 SYNC_TIMEOUT = 180
+# What the sync client prints when an upload round fails.
+UPLOAD_FAILED = "uploading local changes failed"
 
 
 def snapshot(data_dir, key):
@@ -111,6 +113,10 @@ class SyncTwoDevicesTest(unittest.TestCase):
         send_ctrl_q(program.windows()[0][0])
         program.process.wait(timeout=20)
 
+    def flower_titles(self, data_dir):
+        data = snapshot(data_dir, self.key)
+        return [row[3] for row in data["flowers"]] if data else []
+
     def converged(self, data_dirs):
         """Both profiles' rows once they agree, hold the harvest and have nothing left to upload."""
         first, second = (snapshot(data_dir, self.key) for data_dir in data_dirs)
@@ -141,27 +147,34 @@ class SyncTwoDevicesTest(unittest.TestCase):
         expect(b, NAME, pyatspi.ROLE_LABEL, timeout=30, why="the second program is signed in to the same account")
         turn_on_sync(b)
 
+        # The second program's garden page is on show while the garden arrives: it reloads by itself.
+        click(one(b, "Garden", pyatspi.ROLE_PUSH_BUTTON))
         plant_garden(a, GARDEN)
         add_flower(a, FLOWER)
-
-        click(one(b, "Garden", pyatspi.ROLE_PUSH_BUTTON))
-        click(one(b, GARDEN, pyatspi.ROLE_PUSH_BUTTON, timeout=SYNC_TIMEOUT))
-        expect(b, "Start focus: " + FLOWER, pyatspi.ROLE_PUSH_BUTTON, timeout=SYNC_TIMEOUT,
-               why="the flower reaches the second program's garden page")
+        one(b, GARDEN, pyatspi.ROLE_PUSH_BUTTON, timeout=SYNC_TIMEOUT)
+        # A garden's own page loads when it opens, so it opens once the flower is in the database.
+        self.assertTrue(wait_until(lambda: FLOWER in self.flower_titles(data_dirs[1]), timeout=SYNC_TIMEOUT),
+                        "the flower reaches the second program")
+        click(one(b, GARDEN, pyatspi.ROLE_PUSH_BUTTON))
+        expect(b, "Start focus: " + FLOWER, pyatspi.ROLE_PUSH_BUTTON, why="the garden's page lists the flower")
         expect(b, "1 Flowers Planted")
 
         click(one(b, "Back", pyatspi.ROLE_PUSH_BUTTON))
         click(one(b, "Storage", pyatspi.ROLE_PUSH_BUTTON))
         expect(b, "Total Honey: 0 drops", why="no harvest yet")
-        self.assertTrue(wait_until(lambda: (snapshot(data_dirs[0], self.key) or {}).get("queued") == 0,
-                                   timeout=SYNC_TIMEOUT), "the first program has uploaded everything")
+        self.assertTrue(wait_until(lambda: all((snapshot(data_dir, self.key) or {}).get("queued") == 0
+                                               for data_dir in data_dirs), timeout=SYNC_TIMEOUT),
+                        "both programs have uploaded everything")
 
+        failed_uploads = first.output().count(UPLOAD_FAILED)
         self.backend.stop_server()
         click(one(a, "Start focus: " + FLOWER, pyatspi.ROLE_PUSH_BUTTON))
         expect(a, "Start Break", pyatspi.ROLE_PUSH_BUTTON, timeout=150, why="the interval finishes offline")
         offline = wait_until(lambda: snapshot(data_dirs[0], self.key), timeout=20)
         self.assertEqual([row[6] for row in offline["sessions"]], [1], "the harvest is stored on the first")
         self.assertGreater(offline["queued"], 0, "and waits there for the server")
+        self.assertTrue(wait_until(lambda: first.output().count(UPLOAD_FAILED) > failed_uploads, timeout=60),
+                        "the first program tries to upload it while the server is away")
         click(one(a, "Start Break", pyatspi.ROLE_PUSH_BUTTON))
         click(one(a, "Close", pyatspi.ROLE_PUSH_BUTTON))
         expect(b, "Total Honey: 0 drops", why="the second has not heard of it")

@@ -76,8 +76,9 @@ def sign_in_with_password(app, email, password):
     click(one(app, "Sign In", pyatspi.ROLE_PUSH_BUTTON))
 
 
-def turn_on_sync(app):
-    """On the signed-in profile page: flips "Data sync" on and confirms the question."""
+def turn_on_sync(app, timeout=120):
+    """On the signed-in profile page: flips "Data sync" on, confirms the question and waits for
+    the first sync (the progress ring beside the switch goes once the account's data is in)."""
     switch = on_page(app, "Data sync", pyatspi.ROLE_TOGGLE_BUTTON, timeout=30)
     if switch.getState().contains(pyatspi.STATE_CHECKED):
         raise AssertionError("data sync was on already")
@@ -87,6 +88,8 @@ def turn_on_sync(app):
     if not wait_until(lambda: on_page(app, "Data sync", pyatspi.ROLE_TOGGLE_BUTTON).getState().contains(
             pyatspi.STATE_CHECKED), timeout=20):
         raise AssertionError("the switch stays on")
+    if not wait_until(lambda: not named(app, "Syncing…", state=pyatspi.STATE_VISIBLE), timeout=timeout):
+        raise AssertionError("the first sync did not end")
 
 
 def plant_garden(app, name, typed=None):
