@@ -10,10 +10,10 @@ Runs on a private X server and session bus of its own, with its own keyring daem
 
 import os
 import shutil
-from collections import Counter
 import sys
 import tempfile
 import unittest
+from collections import Counter
 
 from melliwax_e2e import Program, ensure_desktop_python, start_private_bus, start_private_display, wait_until  # noqa: E402
 

@@ -4,7 +4,7 @@ garden and adding flowers. Each step raises AssertionError when the program does
 
 import pyatspi
 
-from melliwax_atspi import click, find, named, showing
+from melliwax_atspi import click, find, gone, named, showing
 from melliwax_e2e import wait_until
 
 
@@ -85,9 +85,12 @@ def turn_on_sync(app, timeout=120):
     click(switch)
     expect(app, "Turn on data sync?", why="turning sync on asks first")
     click(one(app, "Turn on", pyatspi.ROLE_PUSH_BUTTON))
+    # The answer is taken before the dialog fades: once it is gone, sync has been asked to start.
+    if not gone(app, "Turn on data sync?", timeout=20):
+        raise AssertionError("the question stays on show")
     if not wait_until(lambda: on_page(app, "Data sync", pyatspi.ROLE_TOGGLE_BUTTON).getState().contains(
             pyatspi.STATE_CHECKED), timeout=20):
-        raise AssertionError("the switch stays on")
+        raise AssertionError("the switch did not stay on")
     if not wait_until(lambda: not named(app, "Syncing…", state=pyatspi.STATE_VISIBLE), timeout=timeout):
         raise AssertionError("the first sync did not end")
 
