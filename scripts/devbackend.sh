@@ -2,7 +2,9 @@
 # Starts a throw-away local backend: a private PostgreSQL cluster in a temporary folder with
 # the schema of backend/schema, and melliwax-devbackend serving accounts, REST and the sync
 # stream on 127.0.0.1. Prints the URL, the publishable key and an export line, then runs until
-# Ctrl+C (or SIGTERM), which stops everything and deletes the folder.
+# Ctrl+C (or SIGTERM), which stops everything and deletes the folder. SIGUSR1 stops only the
+# server and SIGUSR2 starts it again on the same port, with the same secrets, the cluster and its
+# data kept: clients can be tried losing their network and getting it back.
 #
 #   scripts/devbackend.sh [--port N] [--test-routes] [--autoconfirm] [--jwt-ttl SECONDS]
 #
@@ -21,7 +23,7 @@ while [ $# -gt 0 ]; do
     --port) port=$2; shift 2 ;;
     --test-routes | --autoconfirm) server_options+=("$1"); shift ;;
     --jwt-ttl) server_options+=("$1" "$2"); shift 2 ;;
-    -h | --help) sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "devbackend.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -92,26 +94,49 @@ for schema_file in "$ROOT_DIR"/backend/schema/*.sql; do
 done
 
 random_text() { openssl rand -base64 $(($1 * 2)) | tr '+/' '-_' | tr -d '=\n' | head -c "$1"; }
-MELLIWAX_JWT_SECRET=$(random_text 48)
+# Not exported: only the server gets the secret, through its own environment.
+jwt_secret=$(random_text 48)
 MELLIWAX_PUBLISHABLE_KEY="sb_publishable_$(random_text 31)"
-export MELLIWAX_JWT_SECRET MELLIWAX_PUBLISHABLE_KEY
+export MELLIWAX_PUBLISHABLE_KEY
 
-# The file exists before the server starts: the background start opens it later, and the
-# loop below must never read a file that is not there yet (set -e would end the script).
-: >"$work/server.out"
-"$SERVER" --port "$port" --database "$database user=melliwax" --rest-database "$database user=authenticator" \
-  --static-dir "$ROOT_DIR/backend/static" "${server_options[@]}" >"$work/server.out" &
-server_pid=$!
-unset MELLIWAX_JWT_SECRET
+# Starts the server in the background on $port and waits until it reports its address in $url.
+start_server() {
+  # The file exists before the server starts: the background start opens it later, and the
+  # loop below must never read a file that is not there yet (set -e would end the script).
+  : >"$work/server.out"
+  MELLIWAX_JWT_SECRET=$jwt_secret "$SERVER" --port "$port" --database "$database user=melliwax" \
+    --rest-database "$database user=authenticator" --static-dir "$ROOT_DIR/backend/static" \
+    "${server_options[@]}" >"$work/server.out" &
+  server_pid=$!
+  url=
+  for _ in $(seq 300); do
+    url=$(sed -n 's/^listening on \(http:[^ ]*\)$/\1/p' "$work/server.out")
+    [ -n "$url" ] && return 0
+    kill -0 "$server_pid" 2>/dev/null || { echo "devbackend.sh: the server did not start" >&2; return 1; }
+    sleep 0.1
+  done
+  echo "devbackend.sh: the server did not report its address" >&2
+  return 1
+}
 
-url=
-for _ in $(seq 300); do
-  url=$(sed -n 's/^listening on \(http:[^ ]*\)$/\1/p' "$work/server.out")
-  [ -n "$url" ] && break
-  kill -0 "$server_pid" 2>/dev/null || { echo "devbackend.sh: the server did not start" >&2; exit 1; }
-  sleep 0.1
-done
-[ -n "$url" ] || { echo "devbackend.sh: the server did not report its address" >&2; exit 1; }
+stop_server() {
+  [ -n "$server_pid" ] || return 0
+  kill "$server_pid" 2>/dev/null || true
+  wait "$server_pid" 2>/dev/null || true
+  server_pid=
+  echo "Server stopped; SIGUSR2 starts it again." >&2
+}
+
+restart_server() {
+  [ -z "$server_pid" ] || return 0
+  if start_server; then echo "Server listening again on $url." >&2; fi
+}
+
+start_server
+# A restart takes the port the first start got, so clients find the server where it was.
+port=${url##*:}
+trap stop_server USR1
+trap restart_server USR2
 
 echo "URL=$url"
 echo "KEY=$MELLIWAX_PUBLISHABLE_KEY"
@@ -119,4 +144,14 @@ echo "DATABASE=$database user=melliwax"
 echo "export MELLIWAX_BACKEND_URL=$url MELLIWAX_BACKEND_KEY=$MELLIWAX_PUBLISHABLE_KEY MELLIWAX_SYNC_URL=$url MELLIWAX_STATIC_URL=$url MELLIWAX_DASHBOARD_URL=$url"
 echo "Local backend running; Ctrl+C stops it and deletes its data." >&2
 
-wait "$server_pid"
+while :; do
+  if [ -z "$server_pid" ]; then
+    sleep 0.2
+    continue
+  fi
+  running=$server_pid
+  status=0
+  wait "$running" 2>/dev/null || status=$?
+  # A trap ends the wait early; only a server that ended by itself ends the script.
+  if [ "$running" = "$server_pid" ] && ! kill -0 "$running" 2>/dev/null; then exit "$status"; fi
+done

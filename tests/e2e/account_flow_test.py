@@ -21,7 +21,8 @@ if __name__ == "__main__":
 
 from focus_profile import prepare_short_intervals, database_key  # noqa: E402
 from local_services import LocalBackend, start_keyring  # noqa: E402
-from melliwax_atspi import application_of, click, find, named, on_page, one, send_ctrl_q, showing, type_into  # noqa: E402
+from melliwax_atspi import application_of, click, find, named, send_ctrl_q  # noqa: E402
+from ui_steps import on_page, one, open_profile, sign_in_with_code, sign_up  # noqa: E402
 import pyatspi  # noqa: E402
 
 BINARY = None
@@ -64,7 +65,7 @@ class AccountFlowTest(unittest.TestCase):
         self.program = Program(BINARY, home=self.home, env=self.backend.environment)
         self.assertTrue(wait_until(self.program.windows, timeout=60), "the window appears")
         app = application_of(self.program.process)
-        click(one(app, "Profile", pyatspi.ROLE_PUSH_BUTTON))
+        open_profile(app)
         return app
 
     def quit(self):
@@ -77,28 +78,10 @@ class AccountFlowTest(unittest.TestCase):
         app = self.start()
         self.assertIsNotNone(find(app, "Not signed in", pyatspi.ROLE_LABEL), "a new user is not signed in")
 
-        # Sign up: the local backend wants the address confirmed, so the sign-in page comes back.
-        click(showing(app, "Sign In / Sign Up", pyatspi.ROLE_PUSH_BUTTON)[0])
-        click(one(app, "No account yet? Sign up", pyatspi.ROLE_PUSH_BUTTON))
-        type_into(app, "Display Name", NAME)
-        type_into(app, "Email", email)
-        type_into(app, "Password", PASSWORD, pyatspi.ROLE_PASSWORD_TEXT)
-        type_into(app, "Confirm Password", PASSWORD, pyatspi.ROLE_PASSWORD_TEXT)
-        click(one(app, "Sign Up", pyatspi.ROLE_PUSH_BUTTON))
-        self.assertIsNotNone(find(app, "Registered. Please confirm your email, then sign in.", None, timeout=20),
-                             "the user is told to confirm the address")
-
-        # Confirm by signing in with the code the server mailed. A server sends one mail a minute
-        # to an address; the user has just had the sign-up mail.
-        self.backend.advance_clock(61)
-        click(one(app, "Sign in with email code", pyatspi.ROLE_PUSH_BUTTON))
-        type_into(app, "Email", email)
-        click(one(app, "Send Code", pyatspi.ROLE_PUSH_BUTTON))
-        self.assertIsNotNone(find(app, "Verification Code", pyatspi.ROLE_TEXT), "the code field appears")
-        code = wait_until(lambda: self.backend.last_code(email), timeout=20)
-        self.assertTrue(code, "the server mailed a code")
-        type_into(app, "Verification Code", code)
-        click(one(app, "Sign In", pyatspi.ROLE_PUSH_BUTTON))
+        # Sign up: the local backend wants the address confirmed, so the sign-in page comes back;
+        # signing in with the code the server mailed confirms it.
+        sign_up(app, NAME, email, PASSWORD)
+        sign_in_with_code(app, self.backend, email)
 
         self.assertIsNotNone(find(app, NAME, pyatspi.ROLE_LABEL, timeout=30), "the profile page shows the name")
         on_page(app, "Log Out", pyatspi.ROLE_PUSH_BUTTON)

@@ -21,7 +21,8 @@ if __name__ == "__main__":
 
 from focus_profile import database_key, prepare_short_intervals  # noqa: E402
 from local_services import LocalBackend  # noqa: E402
-from melliwax_atspi import application_of, click, find, named, on_page, one, send_ctrl_q, type_into  # noqa: E402
+from melliwax_atspi import application_of, click, find, named, send_ctrl_q  # noqa: E402
+from ui_steps import on_page, one, type_into  # noqa: E402
 import pyatspi  # noqa: E402
 
 BINARY = None

@@ -21,7 +21,8 @@ if __name__ == "__main__":
 
 from focus_profile import database_key, preferences, prepare_short_intervals, start_interval  # noqa: E402
 from local_services import LocalBackend, start_keyring  # noqa: E402
-from melliwax_atspi import application_of, click, find, one, send_ctrl_q, showing  # noqa: E402
+from melliwax_atspi import application_of, click, find, send_ctrl_q, showing  # noqa: E402
+from ui_steps import one  # noqa: E402
 import pyatspi  # noqa: E402
 
 BINARY = None

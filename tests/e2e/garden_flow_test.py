@@ -19,7 +19,8 @@ if __name__ == "__main__":
     start_private_bus()
 
 from focus_profile import Database, database_key, database_path, prepare_short_intervals  # noqa: E402
-from melliwax_atspi import application_of, click, find, gone, named, one, send_ctrl_q, showing, type_into  # noqa: E402
+from melliwax_atspi import application_of, click, find, gone, named, send_ctrl_q, showing  # noqa: E402
+from ui_steps import add_flower, one, plant_garden  # noqa: E402
 import pyatspi  # noqa: E402
 
 BINARY = None
@@ -65,13 +66,6 @@ class GardenFlowTest(unittest.TestCase):
         app.clearCache()
         return {title: one(app, title, pyatspi.ROLE_PUSH_BUTTON).description for title in (FIRST, SECOND)}
 
-    def add_flower(self, app, title):
-        click(one(app, "Add Flower", pyatspi.ROLE_PUSH_BUTTON))
-        type_into(app, "Flower / Task", title)
-        self.assertIsNotNone(find(app, "Date: Today", pyatspi.ROLE_PUSH_BUTTON), "a new flower is planned for today")
-        click(one(app, "Save", pyatspi.ROLE_PUSH_BUTTON))
-        self.assertIsNotNone(find(app, "Start focus: " + title, pyatspi.ROLE_PUSH_BUTTON), "the flower is listed")
-
     def test_plant_add_focus_and_recredit_a_harvest(self):
         self.key = database_key(BINARY)
         self.data_dir = prepare_short_intervals(BINARY, self.home, self.key, SETTINGS)
@@ -79,15 +73,10 @@ class GardenFlowTest(unittest.TestCase):
         self.assertTrue(wait_until(self.program.windows, timeout=60), "the window appears")
         app = application_of(self.program.process)
 
-        click(one(app, "Garden", pyatspi.ROLE_PUSH_BUTTON))
-        click(one(app, "Plant New Garden", pyatspi.ROLE_PUSH_BUTTON))
-        type_into(app, "Garden Name", "  " + GARDEN + "  ")
-        click(one(app, "Save", pyatspi.ROLE_PUSH_BUTTON))
-        click(one(app, GARDEN, pyatspi.ROLE_PUSH_BUTTON))
-        self.assertIsNotNone(find(app, "0 Flowers Planted"), "the garden's own page opens")
-
-        self.add_flower(app, FIRST)
-        self.add_flower(app, SECOND)
+        # The name is stored without the spaces around it.
+        plant_garden(app, GARDEN, typed="  " + GARDEN + "  ")
+        add_flower(app, FIRST)
+        add_flower(app, SECOND)
         self.assertIsNotNone(find(app, "2 Flowers Planted"), "the status card counts both")
         self.assertIsNotNone(find(app, "Complete a focus session to harvest honey."), "no harvest yet")
 

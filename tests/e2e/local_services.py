@@ -6,6 +6,8 @@ import atexit
 import json
 import os
 import shutil
+import signal
+import socket
 import subprocess
 import tempfile
 import time
@@ -63,6 +65,27 @@ class LocalBackend:
             raise RuntimeError(f"sql failed: {reply.stderr.strip()}")
         return [line.split("\t") for line in reply.stdout.splitlines() if line]
 
+    def stop_server(self, timeout=60):
+        """Stops the HTTP server, keeping PostgreSQL and its data: connections are refused until
+        start_server."""
+        self._process.send_signal(signal.SIGUSR1)
+        if not _wait_for(lambda: not self._answers(), timeout):
+            raise RuntimeError("the local backend's server did not stop")
+
+    def start_server(self, timeout=90):
+        """Starts the HTTP server again on the same address, with the same secrets and data."""
+        self._process.send_signal(signal.SIGUSR2)
+        if not _wait_for(self._answers, timeout):
+            raise RuntimeError("the local backend's server did not come back")
+
+    def _answers(self):
+        address = urllib.parse.urlsplit(self.url)
+        try:
+            with socket.create_connection((address.hostname, address.port), timeout=5):
+                return True
+        except OSError:
+            return False
+
     def stop(self):
         if self._process.poll() is None:
             self._process.terminate()
@@ -70,6 +93,15 @@ class LocalBackend:
                 self._process.wait(timeout=30)
             except subprocess.TimeoutExpired:
                 self._process.kill()
+
+
+def _wait_for(condition, timeout):
+    deadline = time.monotonic() + timeout
+    while not condition():
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(0.2)
+    return True
 
 
 def start_keyring():

@@ -87,28 +87,6 @@ def unnamed_controls(app):
     return found
 
 
-def one(app, name, role):
-    """The one control on show with exactly this name and role, waiting for it to appear."""
-    found = wait_until(lambda: showing(app, name, role) or None, timeout=20)
-    if not found or len(found) != 1:
-        raise AssertionError(f"expected one {name!r}, found {len(found or [])}")
-    return found[0]
-
-
-def type_into(app, name, text, role=pyatspi.ROLE_TEXT):
-    """Replaces the text of the one field on show with this name."""
-    one(app, name, role).queryEditableText().setTextContents(text)
-
-
-def on_page(app, name, role=None):
-    """A control of the page with exactly this name, also where it is scrolled out of view."""
-    found = wait_until(lambda: [node for node in named(app, name, role, pyatspi.STATE_VISIBLE) if node.name == name],
-                       timeout=20)
-    if not found:
-        raise AssertionError(f"no {name!r} on the page")
-    return found[0]
-
-
 def click(node):
     node.queryAction().doAction(0)
 

@@ -83,6 +83,12 @@ class Program:
         """This process's mapped top-level windows with the given title, as (id, width, height)."""
         return top_level_windows(title, self.process.pid)
 
+    def output(self):
+        """What the program has written so far. Read at an offset: the program writes through the
+        same open file, and moving its position would make it write over earlier lines."""
+        descriptor = self._output.fileno()
+        return os.pread(descriptor, os.fstat(descriptor).st_size, 0).decode("utf-8", errors="replace")
+
     def alive(self):
         return self.process.poll() is None
 
