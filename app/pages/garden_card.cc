@@ -113,6 +113,10 @@ void GardenCard::showTexts() {
   nectar_.set_text(formatDuration(AppLocalizations::active(), static_cast<int>(garden_.nectarMinutes)) + " " +
                    tr("Nectar", "花蜜"));
   flowers_.set_text(std::to_string(garden_.flowers) + " " + tr("Flowers", "花朵"));
+  // A screen reader hears what the card shows under the name, and whether it is the default.
+  std::string description = nectar_.get_text() + ", " + flowers_.get_text();
+  if (garden_.isDefault) description += ", " + badgeText_.get_text();
+  body_.get_accessible()->set_description(description);
   const std::string reorder = tr("Reorder", "调整顺序");
   handle_.set_tooltip_text(reorder);
   setAccessibleName(handle_, reorder);

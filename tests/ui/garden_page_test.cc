@@ -95,10 +95,19 @@ TEST_F(GardenPageTest, CardsShowTheStoredOrderTheDefaultGardenAndTheMetrics) {
     std::vector<std::string> names;
     std::string nectar;
     std::string flowers;
+    std::string defaultDescription;
   };
   const Case cases[] = {
-      {AppLanguage::english, {"My Garden", "Thesis", "Reading"}, "1 hr 30 min Nectar", "2 Flowers"},
-      {AppLanguage::chinese, {"万花园", "Thesis", "Reading"}, "1 小时 30 分钟 花蜜", "2 花朵"},
+      {AppLanguage::english,
+       {"My Garden", "Thesis", "Reading"},
+       "1 hr 30 min Nectar",
+       "2 Flowers",
+       "0 min Nectar, 0 Flowers, Default"},
+      {AppLanguage::chinese,
+       {"万花园", "Thesis", "Reading"},
+       "1 小时 30 分钟 花蜜",
+       "2 花朵",
+       "0 分钟 花蜜, 0 花朵, 默认"},
   };
   for (const Case& c : cases) {
     testing::ScopedLanguage language(c.language);
@@ -109,6 +118,9 @@ TEST_F(GardenPageTest, CardsShowTheStoredOrderTheDefaultGardenAndTheMetrics) {
     EXPECT_FALSE(page->card(2).badge().get_visible());
     EXPECT_EQ(page->card(1).nectar().get_text(), c.nectar);
     EXPECT_EQ(page->card(1).flowers().get_text(), c.flowers);
+    // What the card shows under the name reaches a screen reader too.
+    EXPECT_EQ(page->card(1).body().get_accessible()->get_description(), c.nectar + ", " + c.flowers);
+    EXPECT_EQ(page->card(0).body().get_accessible()->get_description(), c.defaultDescription);
   }
   // A change of language relabels the open page.
   AppLocalizations::setActive(AppLanguage::chinese);
