@@ -6,12 +6,8 @@ file), and sign out.
 Runs on a private X server and session bus of its own, with its own keyring daemon and backend."""
 
 import os
-import shutil
-import sys
-import tempfile
-import unittest
 
-from melliwax_e2e import Program, ensure_desktop_python, start_private_bus, start_private_display, wait_until  # noqa: E402
+from melliwax_e2e import ensure_desktop_python, ProgramTest, run_program_tests, start_private_bus, start_private_display, wait_until  # noqa: E402
 
 ensure_desktop_python()
 
@@ -21,11 +17,10 @@ if __name__ == "__main__":
 
 from focus_profile import prepare_short_intervals, database_key  # noqa: E402
 from local_services import LocalBackend, start_keyring  # noqa: E402
-from melliwax_atspi import application_of, click, find, named, send_ctrl_q  # noqa: E402
+from melliwax_atspi import click, find, named  # noqa: E402
 from ui_steps import on_page, one, open_profile, sign_in_with_code, sign_up  # noqa: E402
 import pyatspi  # noqa: E402
 
-BINARY = None
 NAME = "Worker Bee 工蜂"
 PASSWORD = "correct horse 7"
 SETTINGS = {"work_minutes": "25"}
@@ -46,34 +41,20 @@ def files_holding(folder, text):
     return found
 
 
-class AccountFlowTest(unittest.TestCase):
+class AccountFlowTest(ProgramTest):
     @classmethod
     def setUpClass(cls):
         start_keyring()
         cls.backend = LocalBackend()
-
-    def setUp(self):
-        self.home = tempfile.mkdtemp(prefix="melliwax-account-")
-        self.program = None
-
-    def tearDown(self):
-        if self.program:
-            self.program.stop()
-        shutil.rmtree(self.home, ignore_errors=True)
+        cls.environment = cls.backend.environment
 
     def start(self):
-        self.program = Program(BINARY, home=self.home, env=self.backend.environment)
-        self.assertTrue(wait_until(self.program.windows, timeout=60), "the window appears")
-        app = application_of(self.program.process)
+        app = super().start()
         open_profile(app)
         return app
 
-    def quit(self):
-        send_ctrl_q(self.program.windows()[0][0])
-        self.program.process.wait(timeout=20)
-
     def test_sign_up_confirm_with_the_mailed_code_stay_signed_in_across_a_restart_and_sign_out(self):
-        prepare_short_intervals(BINARY, self.home, database_key(BINARY), SETTINGS)
+        prepare_short_intervals(self.binary, self.home, database_key(self.binary), SETTINGS)
         email = f"bee-{os.getpid()}@example.org"
         app = self.start()
         self.assertIsNotNone(find(app, "Not signed in", pyatspi.ROLE_LABEL), "a new user is not signed in")
@@ -112,5 +93,4 @@ class AccountFlowTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    BINARY = sys.argv.pop(1)
-    unittest.main()
+    run_program_tests()

@@ -4,14 +4,9 @@ window instead of its main window."""
 import ctypes
 import ctypes.util
 import os
-import shutil
-import sys
-import tempfile
-import unittest
 
-from melliwax_e2e import Program, start_private_display, wait_until
+from melliwax_e2e import Program, ProgramTest, run_program_tests, start_private_display, wait_until
 
-BINARY = None
 OTHER_KEY = b"melliwaxother-key-v1:" + b"ab" * 32
 
 
@@ -31,16 +26,7 @@ def create_encrypted_database(path, key):
         library.sqlite3_close(database)
 
 
-class DatabaseKeyTest(unittest.TestCase):
-    def setUp(self):
-        self.home = tempfile.mkdtemp(prefix="melliwax-e2e-")
-        self.program = None
-
-    def tearDown(self):
-        if self.program:
-            self.program.stop()
-        shutil.rmtree(self.home, ignore_errors=True)
-
+class DatabaseKeyTest(ProgramTest):
     def test_a_database_with_another_key_stops_start_up(self):
         directory = os.path.join(self.home, "data", "com.quintarc.melliwax")
         os.makedirs(directory)
@@ -49,7 +35,7 @@ class DatabaseKeyTest(unittest.TestCase):
         with open(database, "rb") as file:
             original = file.read()
 
-        self.program = Program(BINARY, home=self.home)
+        self.program = Program(self.binary, home=self.home)
         errors = wait_until(lambda: self.program.windows("melliwax could not start"))
         self.assertTrue(errors, "the start-up error window appears")
         self.assertEqual(self.program.windows(), [], "the main window stays hidden")
@@ -61,6 +47,5 @@ class DatabaseKeyTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    BINARY = sys.argv.pop(1)
     start_private_display()
-    unittest.main()
+    run_program_tests()

@@ -6,12 +6,8 @@ address stays.
 Runs on a private X server and session bus of its own, with its own backend."""
 
 import re
-import shutil
-import sys
-import tempfile
-import unittest
 
-from melliwax_e2e import Program, ensure_desktop_python, start_private_bus, start_private_display, wait_until  # noqa: E402
+from melliwax_e2e import ensure_desktop_python, ProgramTest, run_program_tests, start_private_bus, start_private_display, wait_until  # noqa: E402
 
 ensure_desktop_python()
 
@@ -21,11 +17,10 @@ if __name__ == "__main__":
 
 from focus_profile import database_key, prepare_short_intervals  # noqa: E402
 from local_services import LocalBackend  # noqa: E402
-from melliwax_atspi import application_of, click, find, named, send_ctrl_q  # noqa: E402
+from melliwax_atspi import click, find, named  # noqa: E402
 from ui_steps import on_page, one, type_into  # noqa: E402
 import pyatspi  # noqa: E402
 
-BINARY = None
 DESCRIPTION = "The bee hums too loudly at night 🐝 夜里蜜蜂太吵"
 EMAIL = "keeper@example.org"
 SUM = re.compile(r"^(\d+) ([+-]) (\d+)$")
@@ -36,19 +31,11 @@ def text_of(node):
     return text.getText(0, text.characterCount)
 
 
-class FeedbackFlowTest(unittest.TestCase):
+class FeedbackFlowTest(ProgramTest):
     @classmethod
     def setUpClass(cls):
         cls.backend = LocalBackend()
-
-    def setUp(self):
-        self.home = tempfile.mkdtemp(prefix="melliwax-feedback-")
-        self.program = None
-
-    def tearDown(self):
-        if self.program:
-            self.program.stop()
-        shutil.rmtree(self.home, ignore_errors=True)
+        cls.environment = cls.backend.environment
 
     def stored(self):
         return self.backend.sql("select description, email, bundle_identifier, platform from dashboard.feedback")
@@ -61,10 +48,8 @@ class FeedbackFlowTest(unittest.TestCase):
         return int(left) + int(right) if sign == "+" else int(left) - int(right)
 
     def test_feedback_sent_from_the_profile_page_arrives_at_the_server(self):
-        prepare_short_intervals(BINARY, self.home, database_key(BINARY), {})
-        self.program = Program(BINARY, home=self.home, env=self.backend.environment)
-        self.assertTrue(wait_until(self.program.windows, timeout=60), "the window appears")
-        app = application_of(self.program.process)
+        prepare_short_intervals(self.binary, self.home, database_key(self.binary), {})
+        app = self.start()
         click(one(app, "Profile", pyatspi.ROLE_PUSH_BUTTON))
         click(on_page(app, "Feedback"))
         self.assertIsNotNone(find(app, "Solve this to submit", pyatspi.ROLE_LABEL), "the feedback page opens")
@@ -92,10 +77,8 @@ class FeedbackFlowTest(unittest.TestCase):
         self.assertEqual(text_of(one(app, "Contact email", pyatspi.ROLE_TEXT)), " " + EMAIL + " ",
                          "the address stays as typed")
 
-        send_ctrl_q(self.program.windows()[0][0])
-        self.program.process.wait(timeout=30)
+        self.quit()
 
 
 if __name__ == "__main__":
-    BINARY = sys.argv.pop(1)
-    unittest.main()
+    run_program_tests()

@@ -5,13 +5,9 @@ program quits.
 
 Runs on a private X server and session bus of its own, with its own keyring daemon and backend."""
 
-import shutil
-import sys
-import tempfile
 import time
-import unittest
 
-from melliwax_e2e import Program, ensure_desktop_python, start_private_bus, start_private_display, wait_until  # noqa: E402
+from melliwax_e2e import ensure_desktop_python, ProgramTest, run_program_tests, start_private_bus, start_private_display, wait_until  # noqa: E402
 
 ensure_desktop_python()
 
@@ -21,38 +17,20 @@ if __name__ == "__main__":
 
 from focus_profile import database_key, preferences, prepare_short_intervals, start_interval  # noqa: E402
 from local_services import LocalBackend, start_keyring  # noqa: E402
-from melliwax_atspi import application_of, click, find, send_ctrl_q, showing  # noqa: E402
+from melliwax_atspi import click, find, showing  # noqa: E402
 from ui_steps import one  # noqa: E402
 import pyatspi  # noqa: E402
 
-BINARY = None
 SETTINGS = {"work_minutes": "1", "short_break_minutes": "1", "long_break_minutes": "1", "auto_break": "0"}
 TITLE = "Your first drop of honey"
 
 
-class FirstHarvestTest(unittest.TestCase):
+class FirstHarvestTest(ProgramTest):
     @classmethod
     def setUpClass(cls):
         start_keyring()
         cls.backend = LocalBackend()
-
-    def setUp(self):
-        self.home = tempfile.mkdtemp(prefix="melliwax-first-harvest-")
-        self.program = None
-
-    def tearDown(self):
-        if self.program:
-            self.program.stop()
-        shutil.rmtree(self.home, ignore_errors=True)
-
-    def start(self):
-        self.program = Program(BINARY, home=self.home, env=self.backend.environment)
-        self.assertTrue(wait_until(self.program.windows, timeout=60), "the window appears")
-        return application_of(self.program.process)
-
-    def quit(self):
-        send_ctrl_q(self.program.windows()[0][0])
-        self.program.process.wait(timeout=30)
+        cls.environment = cls.backend.environment
 
     def finish_interval(self, app):
         start_interval(self.program, app)
@@ -70,7 +48,7 @@ class FirstHarvestTest(unittest.TestCase):
             "order by client_ts")
 
     def test_the_first_finished_interval_invites_to_sign_in_once(self):
-        prepare_short_intervals(BINARY, self.home, database_key(BINARY), SETTINGS)
+        prepare_short_intervals(self.binary, self.home, database_key(self.binary), SETTINGS)
         app = self.start()
         data_dir = self.program.data_dir()
         self.assertNotIn("first_harvest_prompt_shown", preferences(data_dir))
@@ -108,5 +86,4 @@ class FirstHarvestTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    BINARY = sys.argv.pop(1)
-    unittest.main()
+    run_program_tests()

@@ -6,13 +6,9 @@ Runs on a private X server and session bus of its own. Prints the kill moments a
 
 import os
 import random
-import shutil
-import sys
-import tempfile
 import time
-import unittest
 
-from melliwax_e2e import Program, ensure_desktop_python, start_private_bus, start_private_display, wait_until  # noqa: E402
+from melliwax_e2e import ensure_desktop_python, ProgramTest, run_program_tests, start_private_bus, start_private_display, wait_until  # noqa: E402
 
 ensure_desktop_python()
 
@@ -23,9 +19,7 @@ if __name__ == "__main__":
 
 from focus_profile import (WORK_KEYS, database_key, preferences, prepare_short_intervals,  # noqa: E402
                            saved_start, session_rows, start_interval)
-from melliwax_atspi import application_of, send_ctrl_q  # noqa: E402
 
-BINARY = None
 SETTINGS = {"work_minutes": "1", "short_break_minutes": "1", "long_break_minutes": "1", "auto_break": "1"}
 
 # Kill moments, in seconds after an interval's saved start: per interval, a list of ranges to draw
@@ -48,24 +42,10 @@ def phase(moment):
     return "break"
 
 
-class FocusKillTest(unittest.TestCase):
-    def setUp(self):
-        self.home = tempfile.mkdtemp(prefix="melliwax-kill-")
-        self.program = None
-
-    def tearDown(self):
-        if self.program:
-            self.program.stop()
-        shutil.rmtree(self.home, ignore_errors=True)
-
-    def start(self):
-        self.program = Program(BINARY, home=self.home)
-        self.assertTrue(wait_until(self.program.windows, timeout=60), "the window appears")
-        return application_of(self.program.process)
-
+class FocusKillTest(ProgramTest):
     def test_every_interval_is_recorded_and_counted_once_whatever_the_kill_moment(self):
-        key = database_key(BINARY)
-        data_dir = prepare_short_intervals(BINARY, self.home, key, SETTINGS)
+        key = database_key(self.binary)
+        data_dir = prepare_short_intervals(self.binary, self.home, key, SETTINGS)
         seed = int(os.environ.get("MELLIWAX_KILL_SEED", time.time()))
         draw = random.Random(seed)
         print(f"seed {seed} (MELLIWAX_KILL_SEED repeats it)", flush=True)
@@ -96,8 +76,7 @@ class FocusKillTest(unittest.TestCase):
         # The last start settles what is left; then quit in order.
         self.assertTrue(wait_until(lambda: not any(key in preferences(data_dir) for key in WORK_KEYS), timeout=90),
                         "no interval stays saved")
-        send_ctrl_q(self.program.windows()[0][0])
-        self.program.process.wait(timeout=20)
+        self.quit()
 
         rows = session_rows(data_dir, key)
         completed = [row for row in rows if row[2] == 1]
@@ -117,5 +96,4 @@ class FocusKillTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    BINARY = sys.argv.pop(1)
-    unittest.main()
+    run_program_tests()

@@ -4,7 +4,6 @@ interval stays saved.
 
 Runs on a private X server and session bus of its own."""
 
-import os
 import shutil
 import sys
 import tempfile

@@ -5,12 +5,8 @@ flowers' counts follow, on screen and in the database.
 
 Runs on a private X server and session bus of its own."""
 
-import shutil
-import sys
-import tempfile
-import unittest
 
-from melliwax_e2e import Program, ensure_desktop_python, start_private_bus, start_private_display, wait_until  # noqa: E402
+from melliwax_e2e import ensure_desktop_python, ProgramTest, run_program_tests, start_private_bus, start_private_display, wait_until  # noqa: E402
 
 ensure_desktop_python()
 
@@ -19,27 +15,17 @@ if __name__ == "__main__":
     start_private_bus()
 
 from focus_profile import Database, database_key, database_path, prepare_short_intervals  # noqa: E402
-from melliwax_atspi import application_of, click, find, gone, named, send_ctrl_q, showing  # noqa: E402
+from melliwax_atspi import click, find, gone, named, showing  # noqa: E402
 from ui_steps import add_flower, one, plant_garden  # noqa: E402
 import pyatspi  # noqa: E402
 
-BINARY = None
 SETTINGS = {"work_minutes": "1", "short_break_minutes": "1", "long_break_minutes": "1", "auto_break": "0"}
 GARDEN = "Thesis 论文"
 FIRST = "Write chapter one"
 SECOND = "Outline chapter two"
 
 
-class GardenFlowTest(unittest.TestCase):
-    def setUp(self):
-        self.home = tempfile.mkdtemp(prefix="melliwax-garden-")
-        self.program = None
-
-    def tearDown(self):
-        if self.program:
-            self.program.stop()
-        shutil.rmtree(self.home, ignore_errors=True)
-
+class GardenFlowTest(ProgramTest):
     def rows(self, sql):
         database = Database(database_path(self.data_dir), self.key)
         try:
@@ -67,11 +53,9 @@ class GardenFlowTest(unittest.TestCase):
         return {title: one(app, title, pyatspi.ROLE_PUSH_BUTTON).description for title in (FIRST, SECOND)}
 
     def test_plant_add_focus_and_recredit_a_harvest(self):
-        self.key = database_key(BINARY)
-        self.data_dir = prepare_short_intervals(BINARY, self.home, self.key, SETTINGS)
-        self.program = Program(BINARY, home=self.home)
-        self.assertTrue(wait_until(self.program.windows, timeout=60), "the window appears")
-        app = application_of(self.program.process)
+        self.key = database_key(self.binary)
+        self.data_dir = prepare_short_intervals(self.binary, self.home, self.key, SETTINGS)
+        app = self.start()
 
         # The name is stored without the spaces around it.
         plant_garden(app, GARDEN, typed="  " + GARDEN + "  ")
@@ -114,11 +98,9 @@ class GardenFlowTest(unittest.TestCase):
         self.assertTrue(wait_until(lambda: self.progress(app) == {FIRST: "0/1 pomodoros", SECOND: "1/1 pomodoros"},
                                    timeout=10), f"the bloom moved to the other flower: {self.progress(app)}")
 
-        send_ctrl_q(self.program.windows()[0][0])
-        self.program.process.wait(timeout=20)
+        self.quit()
 
 
 
 if __name__ == "__main__":
-    BINARY = sys.argv.pop(1)
-    unittest.main()
+    run_program_tests()

@@ -8,6 +8,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import unittest
 
 
 def ensure_desktop_python():
@@ -142,3 +143,40 @@ def wait_until(condition, timeout=30.0, interval=0.1):
             return value
         time.sleep(interval)
     return condition()
+
+
+class ProgramTest(unittest.TestCase):
+    """A test of the real program (`binary`) in a fresh home folder of its own; what it started
+    is stopped and the folder removed after each test. `environment` goes to every start."""
+
+    binary = None
+    environment = {}
+
+    def setUp(self):
+        self.home = tempfile.mkdtemp(prefix="melliwax-e2e-")
+        self.program = None
+
+    def tearDown(self):
+        if self.program:
+            self.program.stop()
+        shutil.rmtree(self.home, ignore_errors=True)
+
+    def start(self, env=None):
+        """Starts the program, waits for its window and returns its accessible application."""
+        # The accessibility bindings may only be loaded once the display and bus are chosen.
+        from melliwax_atspi import application_of
+        self.program = Program(self.binary, home=self.home, env={**self.environment, **(env or {})})
+        self.assertTrue(wait_until(self.program.windows, timeout=60), "the window appears")
+        return application_of(self.program.process)
+
+    def quit(self):
+        """Quits the way a user does (Ctrl+Q) and waits for the process to end."""
+        from melliwax_atspi import send_ctrl_q
+        send_ctrl_q(self.program.windows()[0][0])
+        self.program.process.wait(timeout=30)
+
+
+def run_program_tests():
+    """Runs the calling module's tests against the binary named first on the command line."""
+    ProgramTest.binary = sys.argv.pop(1)
+    unittest.main(module="__main__")

@@ -8,11 +8,8 @@ import os
 import shutil
 import struct
 import subprocess
-import sys
-import tempfile
-import unittest
 
-from melliwax_e2e import Program, ensure_desktop_python, start_private_bus, start_private_display, wait_until  # noqa: E402
+from melliwax_e2e import ensure_desktop_python, ProgramTest, run_program_tests, start_private_bus, start_private_display, wait_until  # noqa: E402
 
 ensure_desktop_python()
 
@@ -21,10 +18,9 @@ if __name__ == "__main__":
     start_private_bus()
 
 from focus_profile import START, database_key, prepare_short_intervals, start_interval  # noqa: E402
-from melliwax_atspi import application_of, click, find, named, send_ctrl_q, showing  # noqa: E402
+from melliwax_atspi import click, find, named, showing  # noqa: E402
 import pyatspi  # noqa: E402
 
-BINARY = None
 SETTINGS = {"work_minutes": "1", "short_break_minutes": "1", "long_break_minutes": "1", "auto_break": "0"}
 WEBSITE = "https://melliwax.example/"
 CARD_WIDTH = 340 * 3
@@ -38,16 +34,7 @@ def png_size(path):
     return struct.unpack(">II", header[16:24])
 
 
-class StorageFlowTest(unittest.TestCase):
-    def setUp(self):
-        self.home = tempfile.mkdtemp(prefix="melliwax-storage-")
-        self.program = None
-
-    def tearDown(self):
-        if self.program:
-            self.program.stop()
-        shutil.rmtree(self.home, ignore_errors=True)
-
+class StorageFlowTest(ProgramTest):
     def finish_interval(self, app):
         start_interval(self.program, app)
         self.assertIsNotNone(find(app, "Start Break", pyatspi.ROLE_PUSH_BUTTON, timeout=100), "the interval finishes")
@@ -61,11 +48,9 @@ class StorageFlowTest(unittest.TestCase):
             self.fail(f"the timer page did not come back; on show: {shown}")
 
     def test_two_harvests_in_the_timeline_and_totals_and_the_report_saved_as_png(self):
-        key = database_key(BINARY)
-        prepare_short_intervals(BINARY, self.home, key, SETTINGS)
-        self.program = Program(BINARY, home=self.home, env={"MELLIWAX_WEBSITE_URL": WEBSITE})
-        self.assertTrue(wait_until(self.program.windows, timeout=60), "the window appears")
-        app = application_of(self.program.process)
+        key = database_key(self.binary)
+        prepare_short_intervals(self.binary, self.home, key, SETTINGS)
+        app = self.start(env={"MELLIWAX_WEBSITE_URL": WEBSITE})
 
         self.finish_interval(app)
         self.finish_interval(app)
@@ -102,10 +87,8 @@ class StorageFlowTest(unittest.TestCase):
             decoded = subprocess.run(["zbarimg", "--quiet", "--raw", target], capture_output=True, text=True)
             self.assertEqual(decoded.stdout.strip(), WEBSITE, "the QR code leads to the website")
 
-        send_ctrl_q(self.program.windows()[0][0])
-        self.program.process.wait(timeout=20)
+        self.quit()
 
 
 if __name__ == "__main__":
-    BINARY = sys.argv.pop(1)
-    unittest.main()
+    run_program_tests()
