@@ -131,6 +131,15 @@ std::int64_t countRows(melliwax::testing::TempDatabase& database) {
   return total;
 }
 
+// The client's warnings (a cut stream, a retry) show beside the figures they may explain.
+melliwax::sync::SyncStreamOptions streamOptions() {
+  melliwax::sync::SyncStreamOptions options;
+  options.log = [](const std::string& message) {
+    std::fprintf(stderr, "melliwax sync: %s\n", message.c_str());
+  };
+  return options;
+}
+
 // The latest figures of each side, for the summary after the run.
 std::optional<double> melliwaxFirstSync, nodeFirstSync, melliwaxIdleCpu, nodeIdleCpu;
 
@@ -138,7 +147,7 @@ void BM_MelliwaxFirstSync(benchmark::State& state) {
   seededAccount();
   for (auto _ : state) {
     melliwax::testing::TempDatabase database;
-    melliwax::sync::SyncStreamClient client(database.database(), &melliwax::postToMainLoop);
+    melliwax::sync::SyncStreamClient client(database.database(), &melliwax::postToMainLoop, streamOptions());
     const auto start = Clock::now();
     client.connect(std::make_shared<BenchConnector>());
     const bool synced =
@@ -181,7 +190,7 @@ void BM_MelliwaxIdleCpu(benchmark::State& state) {
   seededAccount();
   for (auto _ : state) {
     melliwax::testing::TempDatabase database;
-    melliwax::sync::SyncStreamClient client(database.database(), &melliwax::postToMainLoop);
+    melliwax::sync::SyncStreamClient client(database.database(), &melliwax::postToMainLoop, streamOptions());
     client.connect(std::make_shared<BenchConnector>());
     if (!runMainLoopUntil([&] { return client.status().hasSynced; }, std::chrono::seconds(300))) {
       state.SkipWithError("the first sync did not finish");
