@@ -90,6 +90,9 @@ const sync::Table& tableNamed(const std::string& name) {
 
 // The melliwax device: its database, account and sync service against the program's backend.
 struct Device : testing::AccountFixture {
+  // Without its own default garden, as a start that leaves it to the first sync.
+  explicit Device(bool seedDefaultGarden = true) : testing::AccountFixture(true, seedDefaultGarden) {}
+
   void signIn(const std::string& email) {
     ASSERT_TRUE(await<void>([&](auto done) { auth.signIn(email, kPassword, done); }).ok());
   }
@@ -296,6 +299,23 @@ TEST_F(PowerSyncNodeInteropTest, WritesUpdatesAndDeletesOfEitherReachTheOtherAnd
               std::to_string(rows.size()))
         << table.name << " on the server";
   }
+
+  // A device that signs in afterwards downloads the whole history, deletes and superseded
+  // versions included, into the same rows.
+  Device later(false);
+  later.sync.init();
+  later.signIn(email);
+  later.sync.setEnabled(true);
+  ASSERT_TRUE(eventually([&] { return later.sync.state().value() == SyncState::synced; }))
+      << "the later device did not finish its first sync";
+  const bool joined = eventually([&] {
+    difference.clear();
+    for (const auto& table : syncedTables()) {
+      difference += differences(table.name, later.rows(selectAll(table)), node.peer.query(selectAll(table)));
+    }
+    return difference.empty() && later.queueEmpty();
+  });
+  EXPECT_TRUE(joined) << "the later device differs from the Node client:\n" << difference;
   node.peer.request({{"op", "close"}});
 }
 
