@@ -159,7 +159,6 @@ class PowerSyncNodeInteropTest : public ::testing::Test {
   void SetUp() override {
     if (const auto reason = PowerSyncNodePeer::unavailableReason(kClients)) GTEST_SKIP() << *reason;
   }
-  void TearDown() override { LocalBackend::shared().post("/__test/reset", "{}"); }
 
   static inline const std::filesystem::path kClients{MELLIWAX_NODE_CLIENTS};
 };
