@@ -60,6 +60,12 @@ Statement::Statement(sqlite3* db, std::string_view sql) : db_(db), sql_(sql) {
   }
 }
 
+void Statement::reset() noexcept {
+  // Its result repeats the failure of the last run, which that run has reported already.
+  sqlite3_reset(statement_.get());
+  sqlite3_clear_bindings(statement_.get());
+}
+
 bool Statement::readOnly() const { return sqlite3_stmt_readonly(statement_.get()) != 0; }
 
 void Statement::bind(const SqlArgs& args) {
@@ -212,7 +218,32 @@ std::unique_ptr<SqliteConnection> SqliteConnection::open(const std::filesystem::
   return connection;
 }
 
-SqliteConnection::~SqliteConnection() { sqlite3_close_v2(db_); }
+SqliteConnection::~SqliteConnection() {
+  idle_.clear();
+  sqlite3_close_v2(db_);
+}
+
+std::unique_ptr<Statement> SqliteConnection::prepare(std::string_view sql) {
+  if (const auto kept = idle_.find(sql); kept != idle_.end()) {
+    auto statement = std::move(kept->second);
+    idle_.erase(kept);
+    return statement;
+  }
+  return std::make_unique<Statement>(db_, sql);
+}
+
+void SqliteConnection::reuse(std::unique_ptr<Statement> statement) noexcept {
+  // Texts built with values in them would otherwise pile up.
+  constexpr std::size_t kMostKept = 64;
+  statement->reset();
+  if (idle_.size() >= kMostKept) return;
+  try {
+    const std::string sql = statement->sql();
+    idle_.try_emplace(sql, std::move(statement));
+  } catch (const std::bad_alloc&) {
+    // Not kept: the next run prepares it again.
+  }
+}
 
 std::vector<Row> SqliteConnection::untilUnlocked(std::string_view sql) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);

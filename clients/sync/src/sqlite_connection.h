@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,6 +23,9 @@ class Statement {
   Statement& operator=(const Statement&) = delete;
 
   bool readOnly() const;
+  const std::string& sql() const { return sql_; }
+  // Makes it ready to be bound and run again, its arguments released.
+  void reset() noexcept;
   // Binds every placeholder; the number of arguments must match the statement's.
   void bind(const SqlArgs& args);
   // Runs the statement to its end and hands each row it yields to `visit`.
@@ -70,6 +74,13 @@ class SqliteConnection {
   // a read lock, which SQLite refuses at once rather than wait for (two connections waiting
   // so could wait for each other).
   std::vector<Row> untilUnlocked(std::string_view sql);
+  // A prepared statement of `sql`: one kept from an earlier run of the same text when there is
+  // one, else a new one. The client runs a few texts thousands of times while it applies a
+  // download, and preparing one (its triggers included) costs more than running it. A
+  // statement is out until it is handed back with `reuse`, so a run inside another run of the
+  // same text gets a statement of its own.
+  std::unique_ptr<Statement> prepare(std::string_view sql);
+  void reuse(std::unique_ptr<Statement> statement) noexcept;
   // Runs a fixed script of the client's own (no arguments, several statements allowed).
   void script(const std::string& sql);
   // Ends an open transaction after a failure; a failure of the rollback itself is dropped so
@@ -80,6 +91,7 @@ class SqliteConnection {
   explicit SqliteConnection(sqlite3* db) : db_(db) {}
 
   sqlite3* db_;
+  std::map<std::string, std::unique_ptr<Statement>, std::less<>> idle_;
 };
 
 }  // namespace melliwax::sync

@@ -18,6 +18,23 @@ namespace {
 // For statements whose rows nobody reads.
 void ignoreRows(const Row&) {}
 
+// A statement of the connection for one run, handed back for the next run of its text however
+// the run ends.
+class StatementLease {
+ public:
+  StatementLease(SqliteConnection& connection, std::string_view sql)
+      : connection_(connection), statement_(connection.prepare(sql)) {}
+  ~StatementLease() { connection_.reuse(std::move(statement_)); }
+  StatementLease(const StatementLease&) = delete;
+  StatementLease& operator=(const StatementLease&) = delete;
+
+  Statement* operator->() const { return statement_.get(); }
+
+ private:
+  SqliteConnection& connection_;
+  std::unique_ptr<Statement> statement_;
+};
+
 // Each attempt after the first follows another start that made the file meanwhile.
 constexpr int kOpenAttempts = 3;
 
@@ -106,14 +123,14 @@ void SyncDatabase::forEachRow(std::string_view sql, const SqlArgs& args, const R
 
 void SyncDatabase::run(std::string_view sql, const SqlArgs& args, bool insideTransaction,
                        const RowVisitor& visit) {
-  Statement statement(connection_->handle(), sql);
-  if (inTransaction_ && !insideTransaction && !statement.readOnly()) {
+  StatementLease statement(*connection_, sql);
+  if (inTransaction_ && !insideTransaction && !statement->readOnly()) {
     throw DatabaseError(
         "a write transaction is running; its writes go through its context (in: " + std::string(sql) + ")");
   }
-  statement.bind(args);
+  statement->bind(args);
   try {
-    statement.run(visit);
+    statement->run(visit);
   } catch (...) {
     if (!inTransaction_) changes_->takeCommitted();
     throw;
