@@ -33,6 +33,14 @@ Clock::time_point waitForFirstMap(Display* display, Clock::time_point deadline) 
   }
 }
 
+// The first field of the main thread's schedstat: nanoseconds on a CPU.
+std::chrono::duration<double, std::milli> mainThreadCpu(pid_t pid) {
+  std::ifstream schedstat("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/schedstat");
+  double nanoseconds = 0;
+  if (!(schedstat >> nanoseconds)) throw std::runtime_error("no schedstat for the program");
+  return std::chrono::duration<double, std::milli>(nanoseconds / 1e6);
+}
+
 }  // namespace
 
 LaunchedProgram::LaunchedProgram(const std::filesystem::path& binary, const std::filesystem::path& home) {
@@ -60,6 +68,7 @@ LaunchedProgram::LaunchedProgram(const std::filesystem::path& binary, const std:
   }
   try {
     firstMap_ = waitForFirstMap(display, start + std::chrono::seconds(60)) - start;
+    mainThreadCpu_ = mainThreadCpu(pid_);
   } catch (...) {
     XCloseDisplay(display);
     kill(pid_, SIGKILL);

@@ -22,6 +22,10 @@ class LaunchedProgram {
 
   // Time from just before exec to the first map of a top-level window; throws after 60 s.
   std::chrono::duration<double, std::milli> timeToFirstMap() const { return firstMap_; }
+  // CPU time the program's main thread had used when the first map was seen: unlike the time
+  // to the first map, it hardly grows with the load of a shared machine, and work moved to
+  // other threads leaves it.
+  std::chrono::duration<double, std::milli> mainThreadCpuAtFirstMap() const { return mainThreadCpu_; }
   pid_t pid() const { return pid_; }
 
   // VmRSS of /proc/<pid>/status, in MiB.
@@ -32,6 +36,7 @@ class LaunchedProgram {
  private:
   pid_t pid_ = -1;
   std::chrono::duration<double, std::milli> firstMap_{};
+  std::chrono::duration<double, std::milli> mainThreadCpu_{};
 };
 
 // The median of a few figures (the upper middle one for an even count).
