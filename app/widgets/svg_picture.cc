@@ -1,5 +1,6 @@
 #include "widgets/svg_picture.h"
 
+#include <dlfcn.h>
 #include <librsvg/rsvg.h>
 
 #include <cmath>
@@ -10,6 +11,37 @@
 #include "utils/app_paths.h"
 
 namespace melliwax {
+
+namespace {
+
+// The SVG renderer, loaded when the first picture is rendered from its document rather than
+// with the program: loading it alone makes about two MiB resident, and the pictures of fixed
+// size come from renderings made in advance, so a session may never need it.
+struct SvgRenderer {
+  decltype(&rsvg_handle_new_from_file) open;
+  decltype(&rsvg_handle_render_document) render;
+};
+
+template <typename Function>
+Function symbol(void* library, const char* name) {
+  void* address = dlsym(library, name);
+  if (address == nullptr) throw std::runtime_error(std::string("The SVG renderer lacks ") + name);
+  return reinterpret_cast<Function>(address);
+}
+
+const SvgRenderer& svgRenderer() {
+  // A failed load throws out of the initialisation, so the next picture tries again.
+  static const SvgRenderer renderer = [] {
+    void* library = dlopen("librsvg-2.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr)
+      throw std::runtime_error(std::string("Cannot load the SVG renderer: ") + dlerror());
+    return SvgRenderer{symbol<decltype(SvgRenderer::open)>(library, "rsvg_handle_new_from_file"),
+                       symbol<decltype(SvgRenderer::render)>(library, "rsvg_handle_render_document")};
+  }();
+  return renderer;
+}
+
+}  // namespace
 
 std::shared_ptr<const SvgPicture> SvgPicture::asset(const std::string& relative) {
   static std::map<std::string, std::shared_ptr<const SvgPicture>> loaded;
@@ -28,11 +60,10 @@ SvgPicture::~SvgPicture() {
 }
 
 RsvgHandle* SvgPicture::document() const {
-  // Read at the first rendering: the renderer is large, and a picture drawn only from its
-  // renderings never needs it.
+  // Read at the first rendering: a picture drawn only from its renderings never needs it.
   if (document_) return document_;
   GError* error = nullptr;
-  document_ = rsvg_handle_new_from_file(file_.c_str(), &error);
+  document_ = svgRenderer().open(file_.c_str(), &error);
   if (!document_) {
     const std::string message = error ? error->message : "unknown error";
     g_clear_error(&error);
@@ -72,7 +103,7 @@ void SvgPicture::draw(const Cairo::RefPtr<Cairo::Context>& cr, double x, double 
   if (skewX != 0 || skewY != 0 || scaleX <= 0 || scaleY <= 0 || !whole(left) || !whole(top) ||
       !whole(pixelWidth) || !whole(pixelHeight) || pixelWidth < 1 || pixelHeight < 1) {
     const RsvgRectangle viewport{x, y, width, height};
-    rsvg_handle_render_document(document(), cr->cobj(), &viewport, nullptr);
+    svgRenderer().render(document(), cr->cobj(), &viewport, nullptr);
     return;
   }
   const auto picture =
@@ -96,7 +127,7 @@ Cairo::RefPtr<Cairo::ImageSurface> SvgPicture::rendered(int pixelWidth, int pixe
     surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, pixelWidth, pixelHeight);
     const auto context = Cairo::Context::create(surface);
     const RsvgRectangle viewport{0, 0, static_cast<double>(pixelWidth), static_cast<double>(pixelHeight)};
-    rsvg_handle_render_document(document(), context->cobj(), &viewport, nullptr);
+    svgRenderer().render(document(), context->cobj(), &viewport, nullptr);
   }
   rendered_.emplace(key, surface);
   return surface;
