@@ -14,6 +14,9 @@ namespace melliwax {
 
 namespace {
 
+// A picture is shown at one or two sizes (and scales); more means sizes that come and go.
+constexpr std::size_t kSizesKept = 4;
+
 // The SVG renderer, loaded when the first picture is rendered from its document rather than
 // with the program: loading it alone makes about two MiB resident, and the pictures of fixed
 // size come from renderings made in advance, so a session may never need it.
@@ -106,8 +109,9 @@ void SvgPicture::draw(const Cairo::RefPtr<Cairo::Context>& cr, double x, double 
     svgRenderer().render(document(), cr->cobj(), &viewport, nullptr);
     return;
   }
-  const auto picture =
-      rendered(static_cast<int>(std::lround(pixelWidth)), static_cast<int>(std::lround(pixelHeight)));
+  const auto picture = onTarget(
+      rendered(static_cast<int>(std::lround(pixelWidth)), static_cast<int>(std::lround(pixelHeight))),
+      target);
   cr->save();
   cr->translate(x, y);
   cr->scale(1 / scaleX, 1 / scaleY);
@@ -116,9 +120,33 @@ void SvgPicture::draw(const Cairo::RefPtr<Cairo::Context>& cr, double x, double 
   cr->restore();
 }
 
+Cairo::RefPtr<Cairo::Surface> SvgPicture::onTarget(const Cairo::RefPtr<Cairo::ImageSurface>& picture,
+                                                   cairo_surface_t* target) const {
+  // A target with a scale of its own would make the copy's pixels that many times larger.
+  double scaleX = 1;
+  double scaleY = 1;
+  cairo_surface_get_device_scale(target, &scaleX, &scaleY);
+  if (cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_IMAGE || scaleX != 1 || scaleY != 1)
+    return picture;
+  const auto key = std::tuple{cairo_surface_get_device(target), picture->get_width(), picture->get_height()};
+  if (const auto found = onTarget_.find(key); found != onTarget_.end()) return found->second;
+  cairo_surface_t* copy = cairo_surface_create_similar(target, CAIRO_CONTENT_COLOR_ALPHA,
+                                                       picture->get_width(), picture->get_height());
+  if (cairo_surface_status(copy) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(copy);
+    return picture;
+  }
+  const auto surface = Cairo::RefPtr<Cairo::Surface>(new Cairo::Surface(copy, true));
+  const auto cr = Cairo::Context::create(surface);
+  cr->set_operator(Cairo::OPERATOR_SOURCE);
+  cr->set_source(picture, 0, 0);
+  cr->paint();
+  if (onTarget_.size() >= kSizesKept) onTarget_.clear();
+  onTarget_.emplace(key, surface);
+  return surface;
+}
+
 Cairo::RefPtr<Cairo::ImageSurface> SvgPicture::rendered(int pixelWidth, int pixelHeight) const {
-  // A picture is shown at one or two sizes (and scales); more means sizes that come and go.
-  constexpr std::size_t kSizesKept = 4;
   const std::pair key{pixelWidth, pixelHeight};
   if (const auto found = rendered_.find(key); found != rendered_.end()) return found->second;
   if (rendered_.size() >= kSizesKept) rendered_.clear();
