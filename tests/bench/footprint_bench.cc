@@ -77,13 +77,24 @@ void BM_CountingCpu(benchmark::State& state) {
       LaunchedProgram program(binary, profile.home());
       std::this_thread::sleep_for(kSettle);
       const double before = program.cpuSeconds();
+      const auto threadsBefore = program.threadCpuNanoseconds();
       std::this_thread::sleep_for(kCountingWindow);
       const double used = program.cpuSeconds() - before;
-      const double percent = 100 * used / std::chrono::duration<double>(kCountingWindow).count();
-      std::printf("CPU while the focus page counts down%s, %s: %.2f %% of a core over %lld s\n",
-                  whiteNoise ? " with white noise" : "", name.c_str(), percent,
-                  static_cast<long long>(kCountingWindow.count()));
+      double threadsUsed = 0;
+      for (const auto& [thread, nanoseconds] : program.threadCpuNanoseconds()) {
+        const auto earlier = threadsBefore.find(thread);
+        threadsUsed +=
+            1e-9 * static_cast<double>(nanoseconds - (earlier == threadsBefore.end() ? 0 : earlier->second));
+      }
+      const double window = std::chrono::duration<double>(kCountingWindow).count();
+      const double percent = 100 * used / window;
+      std::printf(
+          "CPU while the focus page counts down%s, %s: %.2f %% of a core over %lld s (%.3f %% by the "
+          "threads' own counts)\n",
+          whiteNoise ? " with white noise" : "", name.c_str(), percent,
+          static_cast<long long>(kCountingWindow.count()), 100 * threadsUsed / window);
       state.counters[name + "_cpu_percent"] = percent;
+      state.counters[name + "_thread_cpu_percent"] = 100 * threadsUsed / window;
     }
   }
 }

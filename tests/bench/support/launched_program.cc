@@ -108,6 +108,18 @@ double LaunchedProgram::cpuSeconds() const {
   return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+std::map<int, std::uint64_t> LaunchedProgram::threadCpuNanoseconds() const {
+  std::map<int, std::uint64_t> threads;
+  const std::filesystem::path tasks = "/proc/" + std::to_string(pid_) + "/task";
+  std::error_code ended;
+  for (const auto& task : std::filesystem::directory_iterator(tasks, ended)) {
+    std::ifstream schedstat(task.path() / "schedstat");
+    std::uint64_t nanoseconds = 0;
+    if (schedstat >> nanoseconds) threads[std::stoi(task.path().filename().string())] = nanoseconds;
+  }
+  return threads;
+}
+
 double median(std::vector<double> values) {
   if (values.empty()) return 0;
   std::sort(values.begin(), values.end());

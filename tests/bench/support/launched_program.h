@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -30,8 +31,12 @@ class LaunchedProgram {
 
   // VmRSS of /proc/<pid>/status, in MiB.
   double residentMiB() const;
-  // User + system CPU time of every thread of the process so far, in seconds.
+  // User + system CPU time of every thread of the process so far, in seconds (in clock ticks
+  // of 10 ms).
   double cpuSeconds() const;
+  // Nanoseconds on a CPU of each thread alive now, by thread id: the difference of two readings
+  // tells the CPU time over a window to the nanosecond, but for threads that ended within it.
+  std::map<int, std::uint64_t> threadCpuNanoseconds() const;
 
  private:
   pid_t pid_ = -1;
