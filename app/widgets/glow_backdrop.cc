@@ -47,8 +47,44 @@ void GlowBackdrop::paint(const Cairo::RefPtr<Cairo::Context>& cr, double width, 
   cr->restore();
 }
 
+Cairo::RefPtr<Cairo::Surface> GlowBackdrop::painting(cairo_surface_t* target, int width, int height) {
+  double scaleX = 1;
+  double scaleY = 1;
+  cairo_surface_get_device_scale(target, &scaleX, &scaleY);
+  if (cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_IMAGE || scaleX != 1 || scaleY != 1 || width < 1 ||
+      height < 1) {
+    return {};
+  }
+  cairo_device_t* device = cairo_surface_get_device(target);
+  if (painting_ && device == paintingDevice_ && width == paintingWidth_ && height == paintingHeight_)
+    return painting_;
+  painting_.clear();
+  cairo_surface_t* copy = cairo_surface_create_similar(target, CAIRO_CONTENT_COLOR_ALPHA, width, height);
+  if (cairo_surface_status(copy) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(copy);
+    return {};
+  }
+  painting_ = Cairo::RefPtr<Cairo::Surface>(new Cairo::Surface(copy, true));
+  paint(Cairo::Context::create(painting_), width, height, base_, glows_);
+  paintingDevice_ = device;
+  paintingWidth_ = width;
+  paintingHeight_ = height;
+  return painting_;
+}
+
 bool GlowBackdrop::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
-  paint(cr, get_allocated_width(), get_allocated_height(), base_, glows_);
+  const int width = get_allocated_width();
+  const int height = get_allocated_height();
+  if (const auto kept = painting(cairo_get_target(cr->cobj()), width, height)) {
+    cr->save();
+    cr->rectangle(0, 0, width, height);
+    cr->clip();
+    cr->set_source(kept, 0, 0);
+    cr->paint();
+    cr->restore();
+    return true;
+  }
+  paint(cr, width, height, base_, glows_);
   return true;
 }
 

@@ -17,7 +17,9 @@ struct Glow {
   double opacity;
 };
 
-// A full-window backdrop: one flat colour under a few soft glows.
+// A full-window backdrop: one flat colour under a few soft glows. Drawn into a window, it keeps
+// its painting on the X server and copies from there: the countdown and the bee over it repaint
+// every second, and painting the glows again under them cost more than the copy.
 class GlowBackdrop : public Gtk::DrawingArea {
  public:
   GlowBackdrop(std::uint32_t base, std::vector<Glow> glows);
@@ -29,8 +31,16 @@ class GlowBackdrop : public Gtk::DrawingArea {
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
 
  private:
+  // The painting at the size and on the display of `target`, made when either changed; none
+  // for an image or a scaled target, which are painted directly.
+  Cairo::RefPtr<Cairo::Surface> painting(cairo_surface_t* target, int width, int height);
+
   std::uint32_t base_;
   std::vector<Glow> glows_;
+  Cairo::RefPtr<Cairo::Surface> painting_;
+  cairo_device_t* paintingDevice_ = nullptr;
+  int paintingWidth_ = 0;
+  int paintingHeight_ = 0;
 };
 
 }  // namespace melliwax

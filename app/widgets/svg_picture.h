@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include <cairomm/context.h>
@@ -38,12 +39,18 @@ class SvgPicture {
 
  private:
   Cairo::RefPtr<Cairo::ImageSurface> rendered(int pixelWidth, int pixelHeight) const;
+  // The rendering as a surface of the target's kind. Drawn into a window, an image's pixels go
+  // to the X server at every frame (the working bee's at every second); a copy kept there goes
+  // once. Images and targets of another scale take the rendering itself.
+  Cairo::RefPtr<Cairo::Surface> onTarget(const Cairo::RefPtr<Cairo::ImageSurface>& picture,
+                                         cairo_surface_t* target) const;
   Cairo::RefPtr<Cairo::ImageSurface> prerendered(int pixelWidth, int pixelHeight) const;
   RsvgHandle* document() const;
 
   std::filesystem::path file_;
   mutable RsvgHandle* document_ = nullptr;
   mutable std::map<std::pair<int, int>, Cairo::RefPtr<Cairo::ImageSurface>> rendered_;
+  mutable std::map<std::tuple<cairo_device_t*, int, int>, Cairo::RefPtr<Cairo::Surface>> onTarget_;
 };
 
 // A picture asset as a widget of a fixed size.

@@ -2,9 +2,11 @@
 
 #include <gst/gst.h>
 
-#include <mutex>
+#include <memory>
 #include <stdexcept>
 #include <string>
+
+#include "looped_sound.h"
 
 namespace {
 
@@ -12,11 +14,10 @@ using melliwax::plugins::AudioPlayer;
 using melliwax::plugins::AudioPlayers;
 using melliwax::plugins::PluginRegistrar;
 
-// One GStreamer playbin. A loop re-queues the same file when the current play is about to
-// finish, so the next play follows without a gap; a single play stops at its end.
+// One GStreamer playbin for a single play, which stops at its end; a loop is a LoopedSound.
 class PlaybinAudioPlayer final : public AudioPlayer {
  public:
-  explicit PlaybinAudioPlayer(const std::string& audioSink) {
+  explicit PlaybinAudioPlayer(const std::string& audioSink) : audioSink_(audioSink) {
     playbin_ = gst_element_factory_make("playbin", nullptr);
     if (playbin_ == nullptr) throw std::runtime_error("the GStreamer element \"playbin\" is not installed");
     gst_object_ref_sink(playbin_);
@@ -30,15 +31,14 @@ class PlaybinAudioPlayer final : public AudioPlayer {
       }
       g_object_set(playbin_, "audio-sink", sink, nullptr);
     }
-    g_signal_connect(playbin_, "about-to-finish", G_CALLBACK(&PlaybinAudioPlayer::aboutToFinish), this);
     GstBus* bus = gst_element_get_bus(playbin_);
     busWatch_ = gst_bus_add_watch(bus, &PlaybinAudioPlayer::busMessage, this);
     gst_object_unref(bus);
   }
 
   ~PlaybinAudioPlayer() override {
+    looped_.reset();
     g_source_remove(busWatch_);
-    g_signal_handlers_disconnect_by_data(playbin_, this);
     gst_element_set_state(playbin_, GST_STATE_NULL);
     gst_object_unref(playbin_);
   }
@@ -51,37 +51,38 @@ class PlaybinAudioPlayer final : public AudioPlayer {
       if (error != nullptr) g_error_free(error);
       throw std::runtime_error("cannot play " + message);
     }
+    looped_.reset();
     gst_element_set_state(playbin_, GST_STATE_NULL);
-    g_object_set(playbin_, "uri", uri, nullptr);
-    {
-      // about-to-finish runs on a streaming thread.
-      std::lock_guard lock(mutex_);
-      uri_ = uri;
-      loop_ = loop;
+    if (loop) {
+      const std::string loopUri = uri;
+      g_free(uri);
+      try {
+        looped_ = std::make_unique<LoopedSound>(loopUri, audioSink_, volume_,
+                                                [this](const std::string& message) { error_.emit(message); });
+      } catch (const std::exception& error) {
+        error_.emit(error.what());
+      }
+      return;
     }
+    g_object_set(playbin_, "uri", uri, nullptr);
     g_free(uri);
     // A failure arrives as an error message on the bus, which stops the player; stopping it
     // here would flush that message away.
     gst_element_set_state(playbin_, GST_STATE_PLAYING);
   }
 
-  void setVolume(double volume) override { g_object_set(playbin_, "volume", volume, nullptr); }
+  void setVolume(double volume) override {
+    volume_ = volume;
+    g_object_set(playbin_, "volume", volume, nullptr);
+    if (looped_) looped_->setVolume(volume);
+  }
 
   void stop() override {
-    {
-      std::lock_guard lock(mutex_);
-      loop_ = false;
-    }
+    looped_.reset();
     gst_element_set_state(playbin_, GST_STATE_NULL);
   }
 
  private:
-  static void aboutToFinish(GstElement* playbin, gpointer data) {
-    auto* self = static_cast<PlaybinAudioPlayer*>(data);
-    std::lock_guard lock(self->mutex_);
-    if (self->loop_) g_object_set(playbin, "uri", self->uri_.c_str(), nullptr);
-  }
-
   static gboolean busMessage(GstBus*, GstMessage* message, gpointer data) {
     auto* self = static_cast<PlaybinAudioPlayer*>(data);
     switch (GST_MESSAGE_TYPE(message)) {
@@ -103,11 +104,11 @@ class PlaybinAudioPlayer final : public AudioPlayer {
     return G_SOURCE_CONTINUE;
   }
 
+  std::string audioSink_;
   GstElement* playbin_ = nullptr;
   guint busWatch_ = 0;
-  std::mutex mutex_;
-  std::string uri_;
-  bool loop_ = false;
+  double volume_ = 1.0;
+  std::unique_ptr<LoopedSound> looped_;
 };
 
 class GStreamerAudioPlayers final : public AudioPlayers {

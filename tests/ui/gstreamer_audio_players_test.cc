@@ -3,7 +3,11 @@
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -55,6 +59,25 @@ std::uintmax_t settledSize(const std::filesystem::path& file) {
   return last;
 }
 
+std::vector<std::int16_t> samplesOf(const std::filesystem::path& file) {
+  const std::string bytes = testing::readFile(file);
+  std::vector<std::int16_t> samples(bytes.size() / 2);
+  std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+  return samples;
+}
+
+// The largest difference between `count` samples of two sounds from the given starts.
+int largestDifference(const std::vector<std::int16_t>& a, std::size_t aStart,
+                      const std::vector<std::int16_t>& b, std::size_t bStart, std::size_t count) {
+  int largest = 0;
+  for (std::size_t i = 0; i < count; ++i)
+    largest = std::max(largest, std::abs(a[aStart + i] - b[bStart + i]));
+  return largest;
+}
+
+// Rounding: the two ways of playing may convert the decoder's samples in different orders.
+constexpr int kTolerance = 2;
+
 // The real players on GStreamer. The decoded sound goes, as fast as it can be decoded, into a
 // file of plain 8 kHz mono samples, so its size tells how much was played.
 TEST(GStreamerAudioPlayersTest, PlaysAnAssetOnceOrOverAndOverAndReportsAMissingFile) {
@@ -96,9 +119,23 @@ TEST(GStreamerAudioPlayersTest, PlaysAnAssetOnceOrOverAndOverAndReportsAMissingF
   EXPECT_EQ(sizeOf(loopPlayed), stoppedAt) << "stop ends the loop";
   EXPECT_TRUE(errors.empty());
 
-  loop->play(assetPath("audios/no-such-sound.mp3").string(), false);
-  ASSERT_TRUE(runMainLoopUntil([&] { return !errors.empty(); }, std::chrono::milliseconds(10000)));
-  EXPECT_FALSE(errors[0].empty());
+  // The loop is the sound itself over and over, without a gap where it starts again: the
+  // second time round matches the first play but for the resampler's edges.
+  const auto once16 = samplesOf(oncePlayed);
+  const auto loop16 = samplesOf(loopPlayed);
+  const std::size_t period = once16.size();
+  ASSERT_GT(loop16.size(), 2 * period);
+  constexpr std::size_t kEdge = 64;
+  EXPECT_LE(largestDifference(loop16, kEdge, once16, kEdge, period - 2 * kEdge), kTolerance);
+  EXPECT_LE(largestDifference(loop16, period + kEdge, once16, kEdge, period - 2 * kEdge), kTolerance);
+
+  for (const bool looping : {false, true}) {
+    SCOPED_TRACE(looping ? "loop" : "single play");
+    errors.clear();
+    loop->play(assetPath("audios/no-such-sound.mp3").string(), looping);
+    ASSERT_TRUE(runMainLoopUntil([&] { return !errors.empty(); }, std::chrono::milliseconds(10000)));
+    EXPECT_FALSE(errors[0].empty());
+  }
 }
 
 }  // namespace

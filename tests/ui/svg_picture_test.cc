@@ -3,11 +3,13 @@
 #include "widgets/svg_picture.h"
 
 #include <gtest/gtest.h>
+#include <gtkmm/window.h>
 #include <librsvg/rsvg.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
 #include "utils/app_paths.h"
 
@@ -101,6 +103,33 @@ TEST(SvgPicturePrerenderedTest, EveryRenderingMadeInAdvanceShowsItsDocumentAsItI
       g_object_unref(handle);
       EXPECT_LE(largestDifference(prerendered, rendered), 2);
     }
+  }
+}
+
+// Drawn into a window's surface, the picture goes through a copy kept on the X server: the
+// window shows the same pixels as an image drawn from the rendering, at the first drawing and
+// at later ones from the kept copy.
+TEST(SvgPictureOnWindowTest, AWindowShowsTheSamePixelsAsAnImage) {
+  Gtk::Window window;
+  window.set_default_size(200, 200);
+  window.show();
+  const auto onWindow = window.get_window()->create_similar_surface(Cairo::CONTENT_COLOR_ALPHA, 200, 200);
+  ASSERT_NE(cairo_surface_get_type(onWindow->cobj()), CAIRO_SURFACE_TYPE_IMAGE);
+  const auto picture = SvgPicture::asset("icons/working.svg");
+  const auto expected = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, 200, 200);
+  picture->draw(Cairo::Context::create(expected), 20, 20, 160, 160);
+  for (int drawing = 1; drawing <= 2; ++drawing) {
+    SCOPED_TRACE("drawing " + std::to_string(drawing));
+    const auto cr = Cairo::Context::create(onWindow);
+    cr->set_operator(Cairo::OPERATOR_CLEAR);
+    cr->paint();
+    cr->set_operator(Cairo::OPERATOR_OVER);
+    picture->draw(cr, 20, 20, 160, 160);
+    const auto shown = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, 200, 200);
+    const auto readBack = Cairo::Context::create(shown);
+    readBack->set_source(onWindow, 0, 0);
+    readBack->paint();
+    EXPECT_EQ(largestDifference(shown, expected), 0);
   }
 }
 

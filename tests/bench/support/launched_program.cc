@@ -33,6 +33,14 @@ Clock::time_point waitForFirstMap(Display* display, Clock::time_point deadline) 
   }
 }
 
+// The first field of the main thread's schedstat: nanoseconds on a CPU.
+std::chrono::duration<double, std::milli> mainThreadCpu(pid_t pid) {
+  std::ifstream schedstat("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/schedstat");
+  double nanoseconds = 0;
+  if (!(schedstat >> nanoseconds)) throw std::runtime_error("no schedstat for the program");
+  return std::chrono::duration<double, std::milli>(nanoseconds / 1e6);
+}
+
 }  // namespace
 
 LaunchedProgram::LaunchedProgram(const std::filesystem::path& binary, const std::filesystem::path& home) {
@@ -60,6 +68,7 @@ LaunchedProgram::LaunchedProgram(const std::filesystem::path& binary, const std:
   }
   try {
     firstMap_ = waitForFirstMap(display, start + std::chrono::seconds(60)) - start;
+    mainThreadCpu_ = mainThreadCpu(pid_);
   } catch (...) {
     XCloseDisplay(display);
     kill(pid_, SIGKILL);
@@ -97,6 +106,18 @@ double LaunchedProgram::cpuSeconds() const {
   // Fields 14 and 15 of the line (utime, stime) are the 12th and 13th after the name.
   const double ticks = std::stod(values.at(11)) + std::stod(values.at(12));
   return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+std::map<int, std::uint64_t> LaunchedProgram::threadCpuNanoseconds() const {
+  std::map<int, std::uint64_t> threads;
+  const std::filesystem::path tasks = "/proc/" + std::to_string(pid_) + "/task";
+  std::error_code ended;
+  for (const auto& task : std::filesystem::directory_iterator(tasks, ended)) {
+    std::ifstream schedstat(task.path() / "schedstat");
+    std::uint64_t nanoseconds = 0;
+    if (schedstat >> nanoseconds) threads[std::stoi(task.path().filename().string())] = nanoseconds;
+  }
+  return threads;
 }
 
 double median(std::vector<double> values) {
