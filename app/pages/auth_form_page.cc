@@ -67,6 +67,19 @@ void AuthFormPage::requestCode(AuthTextField& email, AuthTextField& code,
                 }));
 }
 
+bool AuthFormPage::on_focus(Gtk::DirectionType direction) {
+  if (firstField_ != nullptr && !focusEntered_ && get_focus_child() == nullptr) {
+    firstField_->focusInput();
+    return true;
+  }
+  return Gtk::Box::on_focus(direction);
+}
+
+void AuthFormPage::on_set_focus_child(Gtk::Widget* child) {
+  if (child != nullptr) focusEntered_ = true;
+  Gtk::Box::on_set_focus_child(child);
+}
+
 bool AuthFormPage::on_key_press_event(GdkEventKey* event) {
   if (Gtk::Box::on_key_press_event(event)) return true;
   if (event->keyval != GDK_KEY_Escape) return false;

@@ -73,6 +73,11 @@ class AuthFormPage : public Gtk::Box {
   // False once the page has closed; for completions that do not go through whileOpen.
   std::shared_ptr<const bool> aliveToken() const { return alive_; }
   bool on_key_press_event(GdkEventKey* event) override;
+  // The field that takes the keyboard when the page comes in, ahead of the Back button; after
+  // that Tab goes round in the usual order.
+  void setFirstField(AuthTextField& field) { firstField_ = &field; }
+  bool on_focus(Gtk::DirectionType direction) override;
+  void on_set_focus_child(Gtk::Widget* child) override;
 
   AuthService& auth_;
 
@@ -83,6 +88,8 @@ class AuthFormPage : public Gtk::Box {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   bool busy_ = false;
   bool closing_ = false;
+  AuthTextField* firstField_ = nullptr;
+  bool focusEntered_ = false;
   KeyboardReturn focusBeforeBusy_;
   AuthPageScaffold scaffold_;
   AuthErrorBanner banner_;

@@ -12,6 +12,7 @@ EditProfilePage::EditProfilePage(AuthService& auth)
   name_.setText(auth.displayName().value_or(""));
   name_.setInputAction(AuthTextField::InputAction::done);
   name_.setSubmitAction([this] { submit(); });
+  setFirstField(name_);
   Gtk::Box& body = scaffold().body();
   body.pack_start(name_, false, false);
   body.pack_start(banner(), false, false);

@@ -17,6 +17,7 @@ ForgotPasswordPage::ForgotPasswordPage(const std::string& email, AuthService& au
   buildBody();
   showTexts();
   AppLocalizations::signalChanged().connect(sigc::mem_fun(*this, &ForgotPasswordPage::showTexts));
+  setFirstField(email_);
 }
 
 void ForgotPasswordPage::buildBody() {

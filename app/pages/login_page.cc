@@ -17,6 +17,7 @@ LoginPage::LoginPage(AuthService& auth)
   buildBody();
   showTexts();
   AppLocalizations::signalChanged().connect(sigc::mem_fun(*this, &LoginPage::showTexts));
+  setFirstField(email_);
 }
 
 void LoginPage::buildBody() {

@@ -15,6 +15,7 @@ RegisterPage::RegisterPage(AuthService& auth)
   buildBody();
   showTexts();
   AppLocalizations::signalChanged().connect(sigc::mem_fun(*this, &RegisterPage::showTexts));
+  setFirstField(name_);
 }
 
 void RegisterPage::buildBody() {

@@ -36,6 +36,12 @@ class EditProfilePageTest : public testing::AuthPageTest {
   }
 };
 
+TEST_F(EditProfilePageTest, TheNameFieldHasTheKeyboardWhenThePageComesIn) {
+  signIn("Worker Bee");
+  testing::activateWindow(window);
+  EXPECT_TRUE(open().nameField().entry().has_focus());
+}
+
 TEST_F(EditProfilePageTest, ShowsItsTextsAndTheCurrentNameInBothLanguages) {
   signIn("Worker Bee");
   struct Case {

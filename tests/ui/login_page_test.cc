@@ -426,6 +426,19 @@ TEST_F(LoginPageTest, TabVisitsTheControlsInReadingOrderAndEachHasAName) {
   }
 }
 
+TEST_F(LoginPageTest, EachAccountPageGivesTheKeyboardToItsFirstFieldWhenItComesIn) {
+  testing::activateWindow(window);
+  LoginPage& login = open();
+  EXPECT_TRUE(login.emailField().entry().has_focus());
+  RegisterPage& registration = push(std::make_unique<RegisterPage>(auth));
+  EXPECT_TRUE(registration.nameField().entry().has_focus());
+  ForgotPasswordPage& reset = push(std::make_unique<ForgotPasswordPage>("bee@example.org", auth));
+  EXPECT_TRUE(reset.emailField().entry().has_focus());
+  // Once in, Tab goes round as usual: from the last control it reaches the Back button too.
+  const std::vector<Gtk::Widget*> visited = testing::tabCycle(window);
+  EXPECT_EQ(testing::missedByTab(visited, reset), "");
+}
+
 TEST_F(LoginPageTest, EnterInTheAddressMovesToThePasswordAndTheEyeShowsIt) {
   LoginPage& page = open();
   testing::activateWindow(window);
