@@ -69,7 +69,8 @@ void AuthFormPage::requestCode(AuthTextField& email, AuthTextField& code,
 
 bool AuthFormPage::on_focus(Gtk::DirectionType direction) {
   if (firstField_ != nullptr && !focusEntered_ && get_focus_child() == nullptr) {
-    firstField_->focusInput();
+    // Without selecting: a filled-in address or name stays as it is until the user edits it.
+    firstField_->entry().grab_focus_without_selecting();
     return true;
   }
   return Gtk::Box::on_focus(direction);
