@@ -15,6 +15,7 @@
 #include "pages/delete_account_confirm_dialog.h"
 #include "pages/edit_profile_page.h"
 #include "pages/profile_page.h"
+#include "profile_stores.h"
 #include "recording_uploader.h"
 #include "scoped_language.h"
 #include "services/active_focus_store.h"
@@ -44,7 +45,7 @@ const char* const kIncomplete =
 class AccountDeletionTest : public ::testing::Test {
  protected:
   AccountDeletionTest() {
-    analytics_.init();
+    stores_.analytics.init();
     sync_.init();
     LocalBackend::shared().post("/__test/reset", "{}");
   }
@@ -84,20 +85,20 @@ class AccountDeletionTest : public ::testing::Test {
 
   ProfilePage& openPage(AccountDeletionSteps steps) {
     page_ = std::make_unique<ProfilePage>(ProfilePageServices{account_.users.userIdChanges(),
-                                                              settings_,
-                                                              theme_,
-                                                              locale_,
-                                                              daily_,
-                                                              launch_,
-                                                              notifications_,
-                                                              analytics_,
+                                                              stores_.settings,
+                                                              stores_.theme,
+                                                              stores_.locale,
+                                                              stores_.daily,
+                                                              stores_.launch,
+                                                              stores_.notifications,
+                                                              stores_.analytics,
                                                               account_.users,
                                                               account_.auth,
                                                               sync_,
                                                               {},
                                                               std::move(steps)});
     navigator_ = std::make_unique<Navigator>(*page_);
-    host_ = std::make_unique<OverlayHost>(*navigator_, clock_);
+    host_ = std::make_unique<OverlayHost>(*navigator_, stores_.clock);
     testing::showInWindow(window_, *host_, 560, 900);
     return *page_;
   }
@@ -200,20 +201,9 @@ class AccountDeletionTest : public ::testing::Test {
 
   std::optional<bool> storedSwitch() { return account_.preferences.getBool(preference::kDataSyncEnabled); }
 
-  testing::TempDir directory_;
-  testing::TempAppDatabase database_{directory_.path()};
-  testing::FakeClock clock_;
-  std::ostringstream console_;
-  testing::RecordingUploader* uploader_ = nullptr;
-  AnalyticsService analytics_{testing::recordingSink(uploader_, clock_), console_};
-  TimerSettingsStore settings_{database_.database};
-  ThemeStore theme_{settings_};
-  LocaleStore locale_{settings_};
-  DailySettingsStore daily_{settings_};
-  LaunchAtLogin launch_;
-  NotificationService notifications_;
+  testing::ProfileStores stores_;
   testing::AccountFixture account_;
-  SyncService sync_{account_.preferences, account_.auth, analytics_, account_.syncParts()};
+  SyncService sync_{account_.preferences, account_.auth, stores_.analytics, account_.syncParts()};
   ActiveFocusStore activeFocus_{account_.preferences, account_.gardens, account_.clock, account_.log.logger};
   std::string email_;
   std::string accountId_;

@@ -18,6 +18,7 @@
 #include "pages/profile_choice_dialogs.h"
 #include "pages/profile_sync_status_indicator.h"
 #include "pages/profile_theme_mode_indicator.h"
+#include "profile_stores.h"
 #include "recording_uploader.h"
 #include "scoped_language.h"
 #include "services/active_focus_store.h"
@@ -55,25 +56,25 @@ enum class Dialog { theme, language, goal };
 
 class ProfilePageTest : public ::testing::Test {
  protected:
-  ProfilePageTest() { analytics_.init(); }
+  ProfilePageTest() { stores_.analytics.init(); }
 
   // With a navigator, for the rows that open pages of their own.
   ProfilePage& openPage(int width = 520, int height = 900, bool withNavigator = false) {
     host_.reset();
     navigator_.reset();
     page_.reset();
-    activeFocus_ = std::make_unique<ActiveFocusStore>(account_->preferences, account_->gardens, clock_,
+    activeFocus_ = std::make_unique<ActiveFocusStore>(account_->preferences, account_->gardens, stores_.clock,
                                                       account_->log.logger);
-    page_ = std::make_unique<ProfilePage>(
-        ProfilePageServices{signedIn_ ? account_->users.userIdChanges() : userId_, settings_, theme_, locale_,
-                            daily_, launch_, notifications_, analytics_, account_->users, account_->auth,
-                            *sync_, [this](Gtk::Widget&) { ++signInOpened_; },
-                            AccountDeletionSteps::of(*sync_, account_->auth, *activeFocus_)});
+    page_ = std::make_unique<ProfilePage>(ProfilePageServices{
+        signedIn_ ? account_->users.userIdChanges() : userId_, stores_.settings, stores_.theme,
+        stores_.locale, stores_.daily, stores_.launch, stores_.notifications, stores_.analytics,
+        account_->users, account_->auth, *sync_, [this](Gtk::Widget&) { ++signInOpened_; },
+        AccountDeletionSteps::of(*sync_, account_->auth, *activeFocus_)});
     if (withNavigator) {
       navigator_ = std::make_unique<Navigator>(*page_);
-      host_ = std::make_unique<OverlayHost>(*navigator_, clock_);
+      host_ = std::make_unique<OverlayHost>(*navigator_, stores_.clock);
     } else {
-      host_ = std::make_unique<OverlayHost>(*page_, clock_);
+      host_ = std::make_unique<OverlayHost>(*page_, stores_.clock);
     }
     testing::showInWindow(window_, *host_, width, height);
     return *page_;
@@ -120,14 +121,14 @@ class ProfilePageTest : public ::testing::Test {
   }
 
   std::string stored(const std::string& key) {
-    const auto values = settings_.load();
+    const auto values = stores_.settings.load();
     const auto found = values.find(key);
     return found == values.end() ? "<absent>" : found->second;
   }
 
   std::vector<nlohmann::json> sentEvents() {
-    analytics_.flush();
-    return uploader_ ? uploader_->rows() : std::vector<nlohmann::json>{};
+    stores_.analytics.flush();
+    return stores_.uploader ? stores_.uploader->rows() : std::vector<nlohmann::json>{};
   }
 
   // Signs in to a new confirmed account on the test's local backend, named `displayName` when it
@@ -138,7 +139,7 @@ class ProfilePageTest : public ::testing::Test {
     sync_.reset();
     activeFocus_.reset();
     account_ = std::make_unique<testing::AccountFixture>(true);
-    sync_ = std::make_unique<SyncService>(account_->preferences, account_->auth, analytics_,
+    sync_ = std::make_unique<SyncService>(account_->preferences, account_->auth, stores_.analytics,
                                           account_->syncParts());
     sync_->init();
     const std::string email = account_->confirmedAccount();
@@ -168,25 +169,14 @@ class ProfilePageTest : public ::testing::Test {
 
   std::filesystem::path autostartEntry() const { return home_.path() / ".config/autostart/melliwax.desktop"; }
 
-  testing::TempDir directory_;
-  testing::TempAppDatabase database_{directory_.path()};
   testing::TempDir home_;
   ScopedHome scopedHome_{home_.path()};
-  testing::FakeClock clock_;
-  std::ostringstream console_;
-  testing::RecordingUploader* uploader_ = nullptr;
-  AnalyticsService analytics_{testing::recordingSink(uploader_, clock_), console_};
-  TimerSettingsStore settings_{database_.database};
-  ThemeStore theme_{settings_};
-  LocaleStore locale_{settings_};
-  DailySettingsStore daily_{settings_};
-  LaunchAtLogin launch_;
-  NotificationService notifications_;
+  testing::ProfileStores stores_;
   Observable<std::string> userId_{"device-1"};
   // Signed out, and without a backend, until a test signs in.
   std::unique_ptr<testing::AccountFixture> account_ = std::make_unique<testing::AccountFixture>(false);
-  std::unique_ptr<SyncService> sync_ =
-      std::make_unique<SyncService>(account_->preferences, account_->auth, analytics_, account_->syncParts());
+  std::unique_ptr<SyncService> sync_ = std::make_unique<SyncService>(
+      account_->preferences, account_->auth, stores_.analytics, account_->syncParts());
   std::unique_ptr<ActiveFocusStore> activeFocus_;
   bool signedIn_ = false;
   int signInOpened_ = 0;
@@ -307,7 +297,7 @@ TEST_F(ProfilePageTest, NotificationSettingsReportOffOnThisDesktopAndRecordDenie
     auto* action = findDescendant<Gtk::Button>(const_cast<Snackbar&>(*message),
                                                [&](Gtk::Button& b) { return accessibleName(b) == c.action; });
     ASSERT_NE(action, nullptr);
-    clock_.advance(60s);
+    stores_.clock.advance(60s);
     EXPECT_EQ(host_->currentSnackbar(), message) << "a message with an action stays until dismissed";
     action->clicked();
     EXPECT_TRUE(runUntil([&] { return host_->currentSnackbar() == nullptr; }));
@@ -342,13 +332,13 @@ TEST_F(ProfilePageTest, ThemeDialogStoresEveryChoiceAlsoTheCurrentOne) {
     ModalLayer& dialog = open(Dialog::theme);
     EXPECT_TRUE(shows(dialog, "Theme Mode"));
     EXPECT_EQ(checkedChoices(dialog),
-              std::vector<std::string>{ProfileThemeModeIndicator::label(theme_.mode().value())});
-    const int revision = settings_.revision().value();
+              std::vector<std::string>{ProfileThemeModeIndicator::label(stores_.theme.mode().value())});
+    const int revision = stores_.settings.revision().value();
     radio(dialog, c.choice).clicked();
     EXPECT_TRUE(closed());
-    EXPECT_EQ(settings_.revision().value(), revision + 1) << "written even when it did not change";
+    EXPECT_EQ(stores_.settings.revision().value(), revision + 1) << "written even when it did not change";
     EXPECT_EQ(stored("theme_mode"), c.stored);
-    EXPECT_EQ(theme_.mode().value(), c.mode);
+    EXPECT_EQ(stores_.theme.mode().value(), c.mode);
     EXPECT_EQ(indicator->text(), c.choice);
     EXPECT_EQ(indicator->shownIcon(), c.icon);
     EXPECT_EQ(accessibleName(page.themeRow()), std::string("Theme, ") + c.choice);
@@ -375,14 +365,14 @@ TEST_F(ProfilePageTest, LanguageDialogStoresTheChoiceAndTheRowFollowsTheStore) {
     radio(dialog, c.choice).clicked();
     EXPECT_TRUE(closed());
     EXPECT_EQ(stored("locale"), c.stored);
-    EXPECT_EQ(locale_.locale().value(), c.locale);
+    EXPECT_EQ(stores_.locale.locale().value(), c.locale);
     EXPECT_TRUE(shows(page.languageRow(), c.shown));
     EXPECT_EQ(accessibleName(page.languageRow()), std::string("Language, ") + c.shown);
   }
 
   // A language this program does not speak is shown, and offered, as following the system.
-  settings_.saveAll({{"locale", "fr"}});
-  locale_.load();
+  stores_.settings.saveAll({{"locale", "fr"}});
+  stores_.locale.load();
   openPage();
   EXPECT_TRUE(shows(page_->languageRow(), "System"));
   EXPECT_EQ(checkedChoices(open(Dialog::language)), std::vector<std::string>{"System"});
@@ -413,13 +403,13 @@ TEST_F(ProfilePageTest, GoalDialogOffersTwelveChipsAndStoresTheChosenOne) {
     auto* chips = findDescendant<ChoiceChips>(open(Dialog::goal));
     chips->chip(goal - 1).clicked();
     EXPECT_TRUE(closed());
-    EXPECT_EQ(daily_.goal().value(), goal);
+    EXPECT_EQ(stores_.daily.goal().value(), goal);
     EXPECT_EQ(stored("daily_goal"), std::to_string(goal));
     EXPECT_EQ(page.dailyGoalValue().get_text(), std::to_string(goal) + " drops");
     EXPECT_EQ(accessibleName(page.dailyGoalRow()), "Daily goal, " + std::to_string(goal) + " drops");
   }
   // A goal set elsewhere (the timer page's card reads the same store) shows at once.
-  daily_.setGoal(5);
+  stores_.daily.setGoal(5);
   EXPECT_EQ(page.dailyGoalValue().get_text(), "5 drops");
 
   const auto events = sentEvents();
@@ -432,10 +422,10 @@ TEST_F(ProfilePageTest, GoalDialogOffersTwelveChipsAndStoresTheChosenOne) {
 }
 
 TEST_F(ProfilePageTest, DismissingEveryDialogChangesNothing) {
-  settings_.saveAll({{"theme_mode", "dark"}, {"locale", "en"}, {"daily_goal", "4"}});
-  theme_.load();
-  locale_.load();
-  daily_.load();
+  stores_.settings.saveAll({{"theme_mode", "dark"}, {"locale", "en"}, {"daily_goal", "4"}});
+  stores_.theme.load();
+  stores_.locale.load();
+  stores_.daily.load();
   struct Dismissal {
     const char* how;
     std::function<void(ModalLayer&, OverlayHost&)> act;
@@ -446,8 +436,8 @@ TEST_F(ProfilePageTest, DismissingEveryDialogChangesNothing) {
        [](ModalLayer&, OverlayHost& host) { testing::Pointer().click(host, 6, 6); }},
   };
   ProfilePage& page = openPage();
-  const auto before = settings_.load();
-  const int revision = settings_.revision().value();
+  const auto before = stores_.settings.load();
+  const int revision = stores_.settings.revision().value();
   for (const Dialog dialog : {Dialog::theme, Dialog::language, Dialog::goal}) {
     for (const Dismissal& dismissal : dismissals) {
       SCOPED_TRACE(std::string(dismissal.how) + " on dialog " + std::to_string(static_cast<int>(dialog)));
@@ -455,11 +445,11 @@ TEST_F(ProfilePageTest, DismissingEveryDialogChangesNothing) {
       EXPECT_TRUE(closed());
     }
   }
-  EXPECT_EQ(settings_.load(), before);
-  EXPECT_EQ(settings_.revision().value(), revision);
-  EXPECT_EQ(theme_.mode().value(), ThemeMode::dark);
-  EXPECT_EQ(locale_.locale().value(), AppLanguage::english);
-  EXPECT_EQ(daily_.goal().value(), 4);
+  EXPECT_EQ(stores_.settings.load(), before);
+  EXPECT_EQ(stores_.settings.revision().value(), revision);
+  EXPECT_EQ(stores_.theme.mode().value(), ThemeMode::dark);
+  EXPECT_EQ(stores_.locale.locale().value(), AppLanguage::english);
+  EXPECT_EQ(stores_.daily.goal().value(), 4);
   EXPECT_EQ(page.dailyGoalValue().get_text(), "4 drops");
   EXPECT_TRUE(sentEvents().empty());
 }
@@ -469,17 +459,17 @@ TEST_F(ProfilePageTest, AutoBreakSwitchStoresItsValueAndFollowsAChangeMadeElsewh
       {std::nullopt, false}, {"0", false}, {"1", true}, {"true", false}, {" 1", false}};
   for (const auto& [text, on] : stored_) {
     SCOPED_TRACE(text.value_or("<absent>"));
-    database_.database.db().remove("timer_settings");
-    if (text) settings_.saveAll({{"auto_break", *text}});
+    stores_.database.database.db().remove("timer_settings");
+    if (text) stores_.settings.saveAll({{"auto_break", *text}});
     EXPECT_EQ(openPage().autoBreakRow().control().get_active(), on);
   }
 
   ProfilePage& page = openPage();
   ProfileSettingsSwitchRow& row = page.autoBreakRow();
   // The timer settings sheet writes the same key.
-  settings_.saveAll({{"auto_break", "1"}});
+  stores_.settings.saveAll({{"auto_break", "1"}});
   EXPECT_TRUE(row.control().get_active());
-  settings_.saveAll({{"auto_break", "0"}});
+  stores_.settings.saveAll({{"auto_break", "0"}});
   EXPECT_FALSE(row.control().get_active());
 
   row.control().set_active(true);
@@ -640,7 +630,7 @@ TEST_F(ProfilePageTest, ASessionThatCannotBeKeptIsExplainedOnTheCard) {
 }
 
 TEST_F(ProfilePageTest, ANewUserBuildsThePageAfresh) {
-  settings_.saveAll({{"auto_break", "1"}});
+  stores_.settings.saveAll({{"auto_break", "1"}});
   ProfilePage& page = openPage();
   ProfileSettingsSwitchRow* oldRow = &page.autoBreakRow();
   const ProfileSettingsRow* oldGoal = &page.dailyGoalRow();
@@ -650,9 +640,9 @@ TEST_F(ProfilePageTest, ANewUserBuildsThePageAfresh) {
   EXPECT_EQ(page.sections().size(), 4u);
   EXPECT_TRUE(page.autoBreakRow().control().get_active()) << "the new rows load their values";
   EXPECT_TRUE(page.autoBreakRow().get_is_drawable());
-  settings_.saveAll({{"auto_break", "0"}});
+  stores_.settings.saveAll({{"auto_break", "0"}});
   EXPECT_FALSE(page.autoBreakRow().control().get_active()) << "and listen to their stores";
-  daily_.setGoal(9);
+  stores_.daily.setGoal(9);
   EXPECT_EQ(page.dailyGoalValue().get_text(), "9 drops");
 }
 
@@ -717,13 +707,13 @@ TEST_F(ProfilePageTest, SwitchRowsLineUpWithButtonRowsAndTheGoalDialogFitsItsChi
 }
 
 TEST_F(ProfilePageTest, TheWheelScrollsThePageAndNeverFlipsASwitchOrChooses) {
-  settings_.saveAll({{"auto_break", "1"}});
+  stores_.settings.saveAll({{"auto_break", "1"}});
   // Short enough to scroll, tall enough to show the preference rows.
   ProfilePage& page = openPage(520, 900);
   auto adjustment = page.get_vadjustment();
   ASSERT_GT(adjustment->get_upper() - adjustment->get_page_size(), 40)
       << "the page must be taller than the window";
-  const int revision = settings_.revision().value();
+  const int revision = stores_.settings.revision().value();
   testing::activateWindow(window_);
 
   Gtk::Switch& autoBreak = page.autoBreakRow().control();
@@ -742,7 +732,7 @@ TEST_F(ProfilePageTest, TheWheelScrollsThePageAndNeverFlipsASwitchOrChooses) {
   EXPECT_TRUE(autoBreak.get_active());
   EXPECT_FALSE(launch.get_active());
   EXPECT_FALSE(std::filesystem::exists(autostartEntry()));
-  EXPECT_EQ(settings_.revision().value(), revision);
+  EXPECT_EQ(stores_.settings.revision().value(), revision);
   EXPECT_EQ(host_->modalCount(), 0u);
 
   ModalLayer& dialog = open(Dialog::goal);
@@ -753,7 +743,7 @@ TEST_F(ProfilePageTest, TheWheelScrollsThePageAndNeverFlipsASwitchOrChooses) {
   testing::pump();
   EXPECT_FALSE(dialog.isClosed());
   EXPECT_EQ(chips->selected(), 2);
-  EXPECT_EQ(daily_.goal().value(), 3);
+  EXPECT_EQ(stores_.daily.goal().value(), 3);
   EXPECT_TRUE(sentEvents().empty());
 }
 

@@ -10,6 +10,7 @@
 #include "fake_clock.h"
 #include "pages/delete_account_confirm_dialog.h"
 #include "pages/profile_page.h"
+#include "profile_stores.h"
 #include "recording_uploader.h"
 #include "scoped_language.h"
 #include "screenshot_shots.h"
@@ -32,7 +33,7 @@ class ProfileScreenshotTest : public ::testing::TestWithParam<Shot> {
  protected:
   static void SetUpTestSuite() { loadAppFonts(); }
 
-  ProfileScreenshotTest() { analytics_.init(); }
+  ProfileScreenshotTest() { stores_.analytics.init(); }
 
   void write(const std::string& picture) { shots_.write(picture, GetParam(), host_); }
 
@@ -48,48 +49,39 @@ class ProfileScreenshotTest : public ::testing::TestWithParam<Shot> {
     ASSERT_TRUE(testing::runUntil([&] { return host_.modalCount() == 0; }));
   }
 
-  testing::TempDir directory_;
-  testing::TempAppDatabase database_{directory_.path()};
-  testing::FakeClock clock_;
-  std::ostringstream console_;
-  testing::RecordingUploader* uploader_ = nullptr;
-  AnalyticsService analytics_{testing::recordingSink(uploader_, clock_), console_};
-  TimerSettingsStore settings_{database_.database};
-  ThemeStore theme_{settings_};
-  LocaleStore locale_{settings_};
-  DailySettingsStore daily_{settings_};
-  LaunchAtLogin launch_;
-  NotificationService notifications_;
+  testing::ProfileStores stores_;
   Observable<std::string> userId_{"device-1"};
   testing::AccountFixture signedOut_{false};
-  SyncService signedOutSync_{signedOut_.preferences, signedOut_.auth, analytics_, signedOut_.syncParts()};
-  ActiveFocusStore signedOutFocus_{signedOut_.preferences, signedOut_.gardens, clock_, signedOut_.log.logger};
+  SyncService signedOutSync_{signedOut_.preferences, signedOut_.auth, stores_.analytics,
+                             signedOut_.syncParts()};
+  ActiveFocusStore signedOutFocus_{signedOut_.preferences, signedOut_.gardens, stores_.clock,
+                                   signedOut_.log.logger};
   testing::ScopedLanguage language_{GetParam().language};
   ProfilePage page_{
       ProfilePageServices{userId_,
-                          settings_,
-                          theme_,
-                          locale_,
-                          daily_,
-                          launch_,
-                          notifications_,
-                          analytics_,
+                          stores_.settings,
+                          stores_.theme,
+                          stores_.locale,
+                          stores_.daily,
+                          stores_.launch,
+                          stores_.notifications,
+                          stores_.analytics,
                           signedOut_.users,
                           signedOut_.auth,
                           signedOutSync_,
                           {},
                           AccountDeletionSteps::of(signedOutSync_, signedOut_.auth, signedOutFocus_)}};
-  OverlayHost host_{page_, clock_};
+  OverlayHost host_{page_, stores_.clock};
   testing::ScreenshotFolder shots_;
 };
 
 TEST_P(ProfileScreenshotTest, ProfilePageAndItsDialogs) {
   const Shot shot = GetParam();
   AppTheme::apply(shot.dark);
-  theme_.setMode(shot.dark ? ThemeMode::dark : ThemeMode::system);
-  locale_.setLocale(shot.language);
-  daily_.setGoal(5);
-  settings_.saveAll({{"auto_break", "1"}});
+  stores_.theme.setMode(shot.dark ? ThemeMode::dark : ThemeMode::system);
+  stores_.locale.setLocale(shot.language);
+  stores_.daily.setGoal(5);
+  stores_.settings.saveAll({{"auto_break", "1"}});
 
   Gtk::Window window;
   testing::showInWindow(window, host_, 720, 1000);
@@ -122,8 +114,8 @@ ModalLayer* settledDialog(Gtk::Widget& host) {
 TEST_P(ProfileScreenshotTest, SignedInProfilePageItsDialogsAndTheProfileEditor) {
   const Shot shot = GetParam();
   AppTheme::apply(shot.dark);
-  theme_.setMode(shot.dark ? ThemeMode::dark : ThemeMode::system);
-  locale_.setLocale(shot.language);
+  stores_.theme.setMode(shot.dark ? ThemeMode::dark : ThemeMode::system);
+  stores_.locale.setLocale(shot.language);
 
   testing::AccountFixture account;
   const std::string email = account.confirmedAccount();
@@ -131,25 +123,25 @@ TEST_P(ProfileScreenshotTest, SignedInProfilePageItsDialogsAndTheProfileEditor) 
       account.await<void>([&](auto done) { account.auth.signIn(email, "correct horse 7", done); }).ok());
   ASSERT_TRUE(
       account.await<void>([&](auto done) { account.auth.updateDisplayName("Worker Bee", done); }).ok());
-  SyncService sync(account.preferences, account.auth, analytics_, account.syncParts());
+  SyncService sync(account.preferences, account.auth, stores_.analytics, account.syncParts());
   sync.init();
   sync.setEnabled(true);
-  ActiveFocusStore activeFocus(account.preferences, account.gardens, clock_, account.log.logger);
+  ActiveFocusStore activeFocus(account.preferences, account.gardens, stores_.clock, account.log.logger);
   ProfilePage page(ProfilePageServices{account.users.userIdChanges(),
-                                       settings_,
-                                       theme_,
-                                       locale_,
-                                       daily_,
-                                       launch_,
-                                       notifications_,
-                                       analytics_,
+                                       stores_.settings,
+                                       stores_.theme,
+                                       stores_.locale,
+                                       stores_.daily,
+                                       stores_.launch,
+                                       stores_.notifications,
+                                       stores_.analytics,
                                        account.users,
                                        account.auth,
                                        sync,
                                        {},
                                        AccountDeletionSteps::of(sync, account.auth, activeFocus)});
   Navigator navigator(page);
-  OverlayHost host(navigator, clock_);
+  OverlayHost host(navigator, stores_.clock);
   Gtk::Window window;
   testing::showInWindow(window, host, 720, 1000);
   testing::pump(150);
