@@ -84,19 +84,8 @@ class AccountDeletionTest : public ::testing::Test {
   }
 
   ProfilePage& openPage(AccountDeletionSteps steps) {
-    page_ = std::make_unique<ProfilePage>(ProfilePageServices{account_.users.userIdChanges(),
-                                                              stores_.settings,
-                                                              stores_.theme,
-                                                              stores_.locale,
-                                                              stores_.daily,
-                                                              stores_.launch,
-                                                              stores_.notifications,
-                                                              stores_.analytics,
-                                                              account_.users,
-                                                              account_.auth,
-                                                              sync_,
-                                                              {},
-                                                              std::move(steps)});
+    page_ = std::make_unique<ProfilePage>(stores_.services(account_.users.userIdChanges(), account_.users,
+                                                           account_.auth, sync_, std::move(steps)));
     navigator_ = std::make_unique<Navigator>(*page_);
     host_ = std::make_unique<OverlayHost>(*navigator_, stores_.clock);
     testing::showInWindow(window_, *host_, 560, 900);

@@ -65,11 +65,10 @@ class ProfilePageTest : public ::testing::Test {
     page_.reset();
     activeFocus_ = std::make_unique<ActiveFocusStore>(account_->preferences, account_->gardens, stores_.clock,
                                                       account_->log.logger);
-    page_ = std::make_unique<ProfilePage>(ProfilePageServices{
-        signedIn_ ? account_->users.userIdChanges() : userId_, stores_.settings, stores_.theme,
-        stores_.locale, stores_.daily, stores_.launch, stores_.notifications, stores_.analytics,
-        account_->users, account_->auth, *sync_, [this](Gtk::Widget&) { ++signInOpened_; },
-        AccountDeletionSteps::of(*sync_, account_->auth, *activeFocus_)});
+    page_ = std::make_unique<ProfilePage>(stores_.services(
+        signedIn_ ? account_->users.userIdChanges() : userId_, account_->users, account_->auth, *sync_,
+        AccountDeletionSteps::of(*sync_, account_->auth, *activeFocus_),
+        [this](Gtk::Widget&) { ++signInOpened_; }));
     if (withNavigator) {
       navigator_ = std::make_unique<Navigator>(*page_);
       host_ = std::make_unique<OverlayHost>(*navigator_, stores_.clock);

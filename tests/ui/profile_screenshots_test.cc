@@ -58,19 +58,8 @@ class ProfileScreenshotTest : public ::testing::TestWithParam<Shot> {
                                    signedOut_.log.logger};
   testing::ScopedLanguage language_{GetParam().language};
   ProfilePage page_{
-      ProfilePageServices{userId_,
-                          stores_.settings,
-                          stores_.theme,
-                          stores_.locale,
-                          stores_.daily,
-                          stores_.launch,
-                          stores_.notifications,
-                          stores_.analytics,
-                          signedOut_.users,
-                          signedOut_.auth,
-                          signedOutSync_,
-                          {},
-                          AccountDeletionSteps::of(signedOutSync_, signedOut_.auth, signedOutFocus_)}};
+      stores_.services(userId_, signedOut_.users, signedOut_.auth, signedOutSync_,
+                       AccountDeletionSteps::of(signedOutSync_, signedOut_.auth, signedOutFocus_))};
   OverlayHost host_{page_, stores_.clock};
   testing::ScreenshotFolder shots_;
 };
@@ -127,19 +116,8 @@ TEST_P(ProfileScreenshotTest, SignedInProfilePageItsDialogsAndTheProfileEditor) 
   sync.init();
   sync.setEnabled(true);
   ActiveFocusStore activeFocus(account.preferences, account.gardens, stores_.clock, account.log.logger);
-  ProfilePage page(ProfilePageServices{account.users.userIdChanges(),
-                                       stores_.settings,
-                                       stores_.theme,
-                                       stores_.locale,
-                                       stores_.daily,
-                                       stores_.launch,
-                                       stores_.notifications,
-                                       stores_.analytics,
-                                       account.users,
-                                       account.auth,
-                                       sync,
-                                       {},
-                                       AccountDeletionSteps::of(sync, account.auth, activeFocus)});
+  ProfilePage page(stores_.services(account.users.userIdChanges(), account.users, account.auth, sync,
+                                    AccountDeletionSteps::of(sync, account.auth, activeFocus)));
   Navigator navigator(page);
   OverlayHost host(navigator, stores_.clock);
   Gtk::Window window;

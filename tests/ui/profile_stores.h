@@ -1,8 +1,11 @@
 #pragma once
 
+#include <functional>
 #include <sstream>
+#include <string>
 
 #include "fake_clock.h"
+#include "pages/profile_page.h"
 #include "recording_uploader.h"
 #include "services/analytics_service.h"
 #include "services/daily_settings_store.h"
@@ -31,6 +34,25 @@ struct ProfileStores {
   DailySettingsStore daily{settings};
   LaunchAtLogin launch;
   NotificationService notifications;
+
+  // What a profile page works with: these stores, and the given user, account and sync parts.
+  ProfilePageServices services(Observable<std::string>& userId, UserStore& users, AuthService& auth,
+                               SyncService& sync, AccountDeletionSteps accountDeletion,
+                               std::function<void(Gtk::Widget&)> showSignIn = {}) {
+    return {userId,
+            settings,
+            theme,
+            locale,
+            daily,
+            launch,
+            notifications,
+            analytics,
+            users,
+            auth,
+            sync,
+            std::move(showSignIn),
+            std::move(accountDeletion)};
+  }
 };
 
 }  // namespace melliwax::testing
