@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "audio_sink.h"
 #include "looped_sound.h"
 
 namespace {
@@ -21,16 +22,8 @@ class PlaybinAudioPlayer final : public AudioPlayer {
     playbin_ = gst_element_factory_make("playbin", nullptr);
     if (playbin_ == nullptr) throw std::runtime_error("the GStreamer element \"playbin\" is not installed");
     gst_object_ref_sink(playbin_);
-    if (!audioSink.empty()) {
-      GError* error = nullptr;
-      GstElement* sink = gst_parse_bin_from_description(audioSink.c_str(), TRUE, &error);
-      if (sink == nullptr) {
-        const std::string message = error != nullptr ? error->message : audioSink;
-        if (error != nullptr) g_error_free(error);
-        throw std::runtime_error("cannot play into \"" + audioSink + "\": " + message);
-      }
-      g_object_set(playbin_, "audio-sink", sink, nullptr);
-    }
+    if (!audioSink.empty())
+      g_object_set(playbin_, "audio-sink", audioSinkFromDescription(audioSink), nullptr);
     GstBus* bus = gst_element_get_bus(playbin_);
     busWatch_ = gst_bus_add_watch(bus, &PlaybinAudioPlayer::busMessage, this);
     gst_object_unref(bus);

@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "audio_sink.h"
+
 namespace {
 
 // Long enough that the pipeline wakes twice a second, short enough that a new volume is heard
@@ -18,15 +20,7 @@ GstElement* make(const char* factory) {
 }
 
 GstElement* makeSink(const std::string& description) {
-  if (description.empty()) return make("autoaudiosink");
-  GError* error = nullptr;
-  GstElement* sink = gst_parse_bin_from_description(description.c_str(), TRUE, &error);
-  if (sink == nullptr) {
-    const std::string message = error != nullptr ? error->message : description;
-    if (error != nullptr) g_error_free(error);
-    throw std::runtime_error("cannot play into \"" + description + "\": " + message);
-  }
-  return sink;
+  return description.empty() ? make("autoaudiosink") : audioSinkFromDescription(description);
 }
 
 }  // namespace
