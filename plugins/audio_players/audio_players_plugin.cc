@@ -19,11 +19,15 @@ using melliwax::plugins::PluginRegistrar;
 class PlaybinAudioPlayer final : public AudioPlayer {
  public:
   explicit PlaybinAudioPlayer(const std::string& audioSink) : audioSink_(audioSink) {
+    // The output first: a description that cannot be made throws before anything is held.
+    GstElement* sink = audioSink.empty() ? nullptr : audioSinkFromDescription(audioSink);
     playbin_ = gst_element_factory_make("playbin", nullptr);
-    if (playbin_ == nullptr) throw std::runtime_error("the GStreamer element \"playbin\" is not installed");
+    if (playbin_ == nullptr) {
+      if (sink != nullptr) gst_object_unref(gst_object_ref_sink(sink));
+      throw std::runtime_error("the GStreamer element \"playbin\" is not installed");
+    }
     gst_object_ref_sink(playbin_);
-    if (!audioSink.empty())
-      g_object_set(playbin_, "audio-sink", audioSinkFromDescription(audioSink), nullptr);
+    if (sink != nullptr) g_object_set(playbin_, "audio-sink", sink, nullptr);
     GstBus* bus = gst_element_get_bus(playbin_);
     busWatch_ = gst_bus_add_watch(bus, &PlaybinAudioPlayer::busMessage, this);
     gst_object_unref(bus);

@@ -138,5 +138,17 @@ TEST(GStreamerAudioPlayersTest, PlaysAnAssetOnceOrOverAndOverAndReportsAMissingF
   }
 }
 
+TEST(GStreamerAudioPlayersTest, AnOutputThatCannotBeMadeIsRefusedWithGStreamersReason) {
+  gst_init(nullptr, nullptr);
+  if (!hasElement("playbin")) GTEST_SKIP() << "GStreamer's playbin is not installed";
+  auto players = createGStreamerAudioPlayers("no-such-element-anywhere");
+  try {
+    players->createPlayer();
+    FAIL() << "a player was made for an output that does not exist";
+  } catch (const std::runtime_error& error) {
+    EXPECT_THAT(error.what(), ::testing::HasSubstr("cannot play into \"no-such-element-anywhere\""));
+  }
+}
+
 }  // namespace
 }  // namespace melliwax
