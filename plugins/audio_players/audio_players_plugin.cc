@@ -6,8 +6,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "audio_sink.h"
 #include "looped_sound.h"
+#include "player_parts.h"
 
 namespace {
 
@@ -84,10 +84,7 @@ class PlaybinAudioPlayer final : public AudioPlayer {
     auto* self = static_cast<PlaybinAudioPlayer*>(data);
     switch (GST_MESSAGE_TYPE(message)) {
       case GST_MESSAGE_ERROR: {
-        GError* error = nullptr;
-        gst_message_parse_error(message, &error, nullptr);
-        const std::string text = error != nullptr ? error->message : "unknown playback error";
-        if (error != nullptr) g_error_free(error);
+        const std::string text = playbackErrorOf(message);
         gst_element_set_state(self->playbin_, GST_STATE_NULL);
         self->error_.emit(text);
         break;

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "audio_sink.h"
+#include "player_parts.h"
 
 namespace {
 
@@ -182,15 +182,10 @@ gboolean LoopedSound::busMessage(GstBus*, GstMessage* message, gpointer data) {
   const bool fromDecoding =
       self->decoding_ != nullptr && GST_MESSAGE_SRC(message) == GST_OBJECT(self->decoding_);
   switch (GST_MESSAGE_TYPE(message)) {
-    case GST_MESSAGE_ERROR: {
-      GError* error = nullptr;
-      gst_message_parse_error(message, &error, nullptr);
-      const std::string text = error != nullptr ? error->message : "unknown playback error";
-      if (error != nullptr) g_error_free(error);
-      self->fail(text);
+    case GST_MESSAGE_ERROR:
+      self->fail(playbackErrorOf(message));
       // The watch went with its pipeline.
       return G_SOURCE_REMOVE;
-    }
     case GST_MESSAGE_EOS:
       if (fromDecoding) {
         self->decodingDone();

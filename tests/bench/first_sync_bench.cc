@@ -163,15 +163,26 @@ void BM_MelliwaxFirstSync(benchmark::State& state) {
 }
 BENCHMARK(BM_MelliwaxFirstSync)->Iterations(3)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-void BM_NodeFirstSync(benchmark::State& state) {
+// Seeds the account and tells whether the official client can run here; the benchmark is
+// skipped with the reason when it cannot.
+bool nodeClientReady(benchmark::State& state) {
   seededAccount();
   if (const auto reason = PowerSyncNodePeer::unavailableReason(kClients)) {
     state.SkipWithError(reason->c_str());
-    return;
+    return false;
   }
+  return true;
+}
+
+void signInNodePeer(PowerSyncNodePeer& peer) {
+  peer.open(LocalBackend::shared().url(), LocalBackend::shared().key(), seededAccount().email, kPassword);
+}
+
+void BM_NodeFirstSync(benchmark::State& state) {
+  if (!nodeClientReady(state)) return;
   for (auto _ : state) {
     PowerSyncNodePeer peer(kClients);
-    peer.open(LocalBackend::shared().url(), LocalBackend::shared().key(), seededAccount().email, kPassword);
+    signInNodePeer(peer);
     const Milliseconds took = peer.connect(std::chrono::seconds(300));
     state.SetIterationTime(took.count() / 1000);
     nodeFirstSync = took.count();
@@ -209,14 +220,10 @@ void BM_MelliwaxIdleCpu(benchmark::State& state) {
 BENCHMARK(BM_MelliwaxIdleCpu)->Iterations(1)->Unit(benchmark::kSecond)->UseManualTime();
 
 void BM_NodeIdleCpu(benchmark::State& state) {
-  seededAccount();
-  if (const auto reason = PowerSyncNodePeer::unavailableReason(kClients)) {
-    state.SkipWithError(reason->c_str());
-    return;
-  }
+  if (!nodeClientReady(state)) return;
   for (auto _ : state) {
     PowerSyncNodePeer peer(kClients);
-    peer.open(LocalBackend::shared().url(), LocalBackend::shared().key(), seededAccount().email, kPassword);
+    signInNodePeer(peer);
     peer.connect(std::chrono::seconds(300));
     const double spent =
         peer.request({{"op", "cpu"}, {"seconds", kIdleSpan.count()}}, kIdleSpan + std::chrono::seconds(60))

@@ -1,4 +1,4 @@
-#include "audio_sink.h"
+#include "player_parts.h"
 
 #include <stdexcept>
 
@@ -11,4 +11,12 @@ GstElement* audioSinkFromDescription(const std::string& description) {
     throw std::runtime_error("cannot play into \"" + description + "\": " + message);
   }
   return sink;
+}
+
+std::string playbackErrorOf(GstMessage* message) {
+  GError* error = nullptr;
+  gst_message_parse_error(message, &error, nullptr);
+  const std::string text = error != nullptr ? error->message : "unknown playback error";
+  if (error != nullptr) g_error_free(error);
+  return text;
 }
