@@ -1,12 +1,14 @@
 // First sync of 50,000 rows (gardens, flowers and focus sessions of one account on the local
 // backend) into a fresh database: melliwax's client and the official @powersync/node client
 // side by side on the same server, each timed from connect to has-synced; then the process CPU
-// time each spends over 20 s connected and idle afterwards. Prints both and their ratio.
+// time each spends over 20 s connected and idle afterwards. Prints both and their ratio, and
+// the longest the main loop went without turning during melliwax's sync.
 #include <sys/resource.h>
 
 #include <benchmark/benchmark.h>
 #include <glib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -99,6 +101,34 @@ double processCpuMilliseconds() {
   return millis(usage.ru_utime) + millis(usage.ru_stime);
 }
 
+// The longest the main loop went without turning while it was watched: what a window would
+// have been frozen for.
+class StallWatch {
+ public:
+  StallWatch() : last_(Clock::now()), source_(g_timeout_add(kPeriodMs, &StallWatch::tick, this)) {}
+  ~StallWatch() { g_source_remove(source_); }
+  StallWatch(const StallWatch&) = delete;
+  StallWatch& operator=(const StallWatch&) = delete;
+
+  // The stall still going on counts too: the loop may have stopped right after one.
+  Milliseconds longest() const { return std::max<Milliseconds>(longest_, Clock::now() - last_); }
+
+ private:
+  static constexpr guint kPeriodMs = 5;
+
+  static gboolean tick(gpointer data) {
+    auto* self = static_cast<StallWatch*>(data);
+    const auto now = Clock::now();
+    self->longest_ = std::max<Milliseconds>(self->longest_, now - self->last_);
+    self->last_ = now;
+    return G_SOURCE_CONTINUE;
+  }
+
+  Clock::time_point last_;
+  Milliseconds longest_{0};
+  guint source_;
+};
+
 // Runs the main loop until `done` holds or `limit` passed; the loop sleeps in between.
 bool runMainLoopUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
   const auto deadline = Clock::now() + limit;
@@ -141,7 +171,7 @@ melliwax::sync::SyncStreamOptions streamOptions() {
 }
 
 // The latest figures of each side, for the summary after the run.
-std::optional<double> melliwaxFirstSync, nodeFirstSync, melliwaxIdleCpu, nodeIdleCpu;
+std::optional<double> melliwaxFirstSync, melliwaxStall, nodeFirstSync, melliwaxIdleCpu, nodeIdleCpu;
 
 void BM_MelliwaxFirstSync(benchmark::State& state) {
   seededAccount();
@@ -149,12 +179,15 @@ void BM_MelliwaxFirstSync(benchmark::State& state) {
     melliwax::testing::TempDatabase database;
     melliwax::sync::SyncStreamClient client(database.database(), &melliwax::postToMainLoop, streamOptions());
     const auto start = Clock::now();
+    const StallWatch stalls;
     client.connect(std::make_shared<BenchConnector>());
     const bool synced =
         runMainLoopUntil([&] { return client.status().hasSynced; }, std::chrono::seconds(300));
     const Milliseconds took = Clock::now() - start;
     state.SetIterationTime(took.count() / 1000);
+    state.counters["stall_ms"] = stalls.longest().count();
     melliwaxFirstSync = took.count();
+    melliwaxStall = stalls.longest().count();
     client.disconnect();
     const auto rows = countRows(database);
     state.counters["rows"] = static_cast<double>(rows);
@@ -240,7 +273,10 @@ BENCHMARK(BM_NodeIdleCpu)->Iterations(1)->Unit(benchmark::kSecond)->UseManualTim
 
 void printSummary() {
   std::printf("\nFirst sync of %d rows, connect to has-synced (last run of each):\n", kRows);
-  if (melliwaxFirstSync) std::printf("  melliwax            %8.0f ms\n", *melliwaxFirstSync);
+  if (melliwaxFirstSync) {
+    std::printf("  melliwax            %8.0f ms (the main loop stood still for at most %.0f ms)\n",
+                *melliwaxFirstSync, *melliwaxStall);
+  }
   if (nodeFirstSync) std::printf("  @powersync/node     %8.0f ms\n", *nodeFirstSync);
   if (melliwaxFirstSync && nodeFirstSync) {
     std::printf("  melliwax / Node     %8.2f\n", *melliwaxFirstSync / *nodeFirstSync);

@@ -1,5 +1,6 @@
 #include "bucket_store.h"
 
+#include <optional>
 #include <set>
 
 #include "protocol_values.h"
@@ -82,47 +83,89 @@ const Table* syncedTable(const Schema& schema, const std::string& name) {
   return nullptr;
 }
 
-void publishRow(SqlExecutor& db, const Schema& schema, const std::string& type, const std::string& id,
-                const std::optional<std::string>& data) {
-  const Table* table = syncedTable(schema, type);
-  if (table == nullptr) {
-    // Kept for a later schema that knows the type.
-    if (data) {
-      db.execute("INSERT OR REPLACE INTO sync_untyped (type, id, data) VALUES (?, ?, ?)", {type, id, *data});
-    } else {
-      db.execute("DELETE FROM sync_untyped WHERE type = ? AND id = ?", {type, id});
+// The statements that publish rows of one table, made once per apply.
+//
+// They are written OR IGNORE although nothing in them can conflict (a row is inserted only
+// after its absence was checked, and ids are never null): a statement that cannot abort needs
+// no statement journal, and with the upload triggers attached to the table every row written
+// by one that can would first copy the pages it touches, each encrypted, into that journal —
+// most of a large first sync's time.
+struct TableWriter {
+  explicit TableWriter(const Table& table) : table(table) {
+    const std::string name = quoteIdentifier(table.name);
+    std::string columns = "\"id\"";
+    std::string placeholders = "?";
+    std::string assignments;
+    for (const auto& column : table.columns) {
+      columns += ", " + quoteIdentifier(column.name);
+      placeholders += ", ?";
+      assignments += (assignments.empty() ? "" : ", ") + quoteIdentifier(column.name) + " = ?";
     }
-    return;
+    exists = "SELECT 1 FROM " + name + " WHERE id = ?";
+    insert = "INSERT OR IGNORE INTO " + name + " (" + columns + ") VALUES (" + placeholders + ")";
+    update = "UPDATE OR IGNORE " + name + " SET " + assignments + " WHERE id = ?";
+    remove = "DELETE FROM " + name + " WHERE id = ?";
   }
-  if (!data) {
-    db.execute("DELETE FROM " + quoteIdentifier(table->name) + " WHERE id = ?", {id});
-    return;
+
+  const Table& table;
+  std::string exists, insert, update, remove;
+};
+
+class Publisher {
+ public:
+  Publisher(SqlExecutor& db, const Schema& schema) : db_(db), schema_(schema) {}
+
+  void publish(const std::string& type, const std::string& id, const std::optional<std::string>& data) {
+    const TableWriter* writer = writerOf(type);
+    if (writer == nullptr) {
+      // Kept for a later schema that knows the type.
+      if (data) {
+        db_.execute("INSERT OR REPLACE INTO sync_untyped (type, id, data) VALUES (?, ?, ?)",
+                    {type, id, *data});
+      } else {
+        db_.execute("DELETE FROM sync_untyped WHERE type = ? AND id = ?", {type, id});
+      }
+      return;
+    }
+    if (!data) {
+      db_.execute(writer->remove, {id});
+      return;
+    }
+    const Json row = Json::parse(*data, nullptr, false);
+    if (!row.is_object()) throw ProtocolError("the data of a row of " + type + " is not a JSON object");
+    SqlArgs values;
+    values.reserve(writer->table.columns.size() + 1);
+    for (const auto& column : writer->table.columns) {
+      const auto found = row.find(column.name);
+      values.push_back(found == row.end() ? SqlValue(nullptr) : sqlValueOf(*found));
+    }
+    // Updated in place when present (the SQLite here has no upsert, and a replace would report
+    // a delete as well).
+    if (!db_.getAll(writer->exists, {id}).empty()) {
+      if (values.empty()) return;
+      values.push_back(id);
+      db_.execute(writer->update, values);
+      return;
+    }
+    values.insert(values.begin(), id);
+    db_.execute(writer->insert, values);
   }
-  const Json row = Json::parse(*data, nullptr, false);
-  if (!row.is_object()) throw ProtocolError("the data of a row of " + type + " is not a JSON object");
-  const std::string name = quoteIdentifier(table->name);
-  std::string columns = "\"id\"";
-  std::string placeholders = "?";
-  std::string assignments;
-  SqlArgs values;
-  for (const auto& column : table->columns) {
-    const auto found = row.find(column.name);
-    columns += ", " + quoteIdentifier(column.name);
-    placeholders += ", ?";
-    assignments += (assignments.empty() ? "" : ", ") + quoteIdentifier(column.name) + " = ?";
-    values.push_back(found == row.end() ? SqlValue(nullptr) : sqlValueOf(*found));
+
+ private:
+  const TableWriter* writerOf(const std::string& type) {
+    auto found = writers_.find(type);
+    if (found == writers_.end()) {
+      const Table* table = syncedTable(schema_, type);
+      found = writers_.emplace(type, table ? std::optional<TableWriter>(std::in_place, *table) : std::nullopt)
+                  .first;
+    }
+    return found->second ? &*found->second : nullptr;
   }
-  // Updated in place when present (the SQLite here has no upsert, and a replace would report a
-  // delete as well).
-  if (!db.getAll("SELECT 1 FROM " + name + " WHERE id = ?", {id}).empty()) {
-    if (values.empty()) return;
-    values.push_back(id);
-    db.execute("UPDATE " + name + " SET " + assignments + " WHERE id = ?", values);
-    return;
-  }
-  values.insert(values.begin(), id);
-  db.execute("INSERT INTO " + name + " (" + columns + ") VALUES (" + placeholders + ")", values);
-}
+
+  SqlExecutor& db_;
+  const Schema& schema_;
+  std::map<std::string, std::optional<TableWriter>> writers_;
+};
 
 }  // namespace
 
@@ -257,6 +300,7 @@ void apply(SqlExecutor& db, const Schema& schema, std::int64_t nowMs) {
       {}, [&candidates](const Row& row) {
         candidates.emplace_back(std::get<std::string>(row.at("type")), std::get<std::string>(row.at("id")));
       });
+  Publisher publisher(db, schema);
   for (const auto& [type, id] : candidates) {
     const auto winner =
         db.getAll("SELECT data FROM sync_oplog WHERE row_type = ? AND row_id = ? ORDER BY op_id DESC LIMIT 1",
@@ -266,7 +310,7 @@ void apply(SqlExecutor& db, const Schema& schema, std::int64_t nowMs) {
       const auto& value = winner.front().at("data");
       data = std::holds_alternative<std::string>(value) ? std::get<std::string>(value) : std::string("{}");
     }
-    publishRow(db, schema, type, id, data);
+    publisher.publish(type, id, data);
   }
   db.execute("UPDATE sync_bucket SET last_applied_op = last_op");
   db.execute("DELETE FROM sync_updated_row");

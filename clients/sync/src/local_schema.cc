@@ -146,28 +146,31 @@ bool hasColumn(const Table& table, const std::string& name) {
 std::string triggerScript(const Table& table) {
   const std::string name = quoteIdentifier(table.name);
   // Rows written while downloaded data is applied are the server's already.
-  const auto trigger = [&](const std::string& label, const std::string& event, const char* op,
-                           const char* row, const std::string& when, const std::string& call) {
+  const auto trigger = [&](const std::string& label, const std::string& event, const char* row,
+                           const std::string& when, const std::string& call) {
     return "CREATE TRIGGER " + quoteIdentifier("sync_crud_" + label + "_" + table.name) + " AFTER " + event +
            " ON " + name + " FOR EACH ROW WHEN sync_capturing()" + when + " BEGIN\n" +
-           (std::string(op) == "PATCH" ? "  SELECT RAISE(ABORT, 'the id of a row cannot change') WHERE "
-                                         "OLD.\"id\" IS NOT NEW.\"id\";\n"
-                                       : "") +
            "  INSERT INTO upload_queue (tx_id, data) VALUES (sync_tx_id(), " + call + ");\n  " +
            bookkeepingOfWrite(table.name, std::string(row) + ".\"id\"") + "END;\n";
   };
+  // A trigger of its own, part only of updates that set the id: a RAISE makes every statement
+  // it is part of keep a statement journal, which the updates of a download must not pay for.
+  std::string script = "CREATE TRIGGER " + quoteIdentifier("sync_crud_ID_" + table.name) +
+                       " BEFORE UPDATE OF \"id\" ON " + name +
+                       " FOR EACH ROW WHEN sync_capturing() AND OLD.\"id\" IS NOT NEW.\"id\" BEGIN\n"
+                       "  SELECT RAISE(ABORT, 'the id of a row cannot change');\nEND;\n";
   // An update that changes no column is not worth a request; one that changes some sends
   // only those.
   std::string anyChanged = "OLD.\"id\" IS NOT NEW.\"id\"";
   for (const auto& column : table.columns) anyChanged += " OR " + columnChanged(column.name);
-  std::string script = trigger("INSERT", "INSERT", "PUT", "NEW", "", crudCall("PUT", table, "NEW")) +
-                       trigger("UPDATE", "UPDATE", "PATCH", "NEW", " AND (" + anyChanged + ")",
-                               crudCall("PATCH", table, "NEW", columnChanged)) +
-                       trigger("DELETE", "DELETE", "DELETE", "OLD", "", crudCall("DELETE", table, "OLD"));
+  script += trigger("INSERT", "INSERT", "NEW", "", crudCall("PUT", table, "NEW")) +
+            trigger("UPDATE", "UPDATE", "NEW", " AND (" + anyChanged + ")",
+                    crudCall("PATCH", table, "NEW", columnChanged)) +
+            trigger("DELETE", "DELETE", "OLD", "", crudCall("DELETE", table, "OLD"));
   // Setting the owner of a row to the owner it has is how every row of a table is offered for
   // upload again (rows written before the account existed): such an update sends the whole row.
   if (hasColumn(table, kOwnerColumn)) {
-    script += trigger("RESEND", std::string("UPDATE OF ") + quoteIdentifier(kOwnerColumn), "PATCH", "NEW",
+    script += trigger("RESEND", std::string("UPDATE OF ") + quoteIdentifier(kOwnerColumn), "NEW",
                       " AND NOT (" + anyChanged + ")",
                       crudCall("PATCH", table, "NEW", [](const std::string&) { return std::string("1"); }));
   }

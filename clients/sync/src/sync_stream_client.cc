@@ -241,8 +241,15 @@ class SyncStreamClient::Engine : public std::enable_shared_from_this<Engine> {
       });
     };
     streamThread_ = std::thread([spec = std::move(spec), cancel = streamCancel_, toMain] {
+      // Lines are parsed here, so the main loop only stores what they hold.
       LineFramer framer([&toMain](std::string line) {
-        toMain([line = std::move(line)](Engine& self) { self.onLine(line); });
+        try {
+          toMain([parsed = Json::parse(line)](Engine& self) { self.onLine(parsed); });
+        } catch (const Json::exception& error) {
+          toMain([message = std::string("a line is not valid JSON: ") + error.what()](Engine& self) {
+            self.failStream(message);
+          });
+        }
       });
       try {
         const HttpResult result =
@@ -286,7 +293,7 @@ class SyncStreamClient::Engine : public std::enable_shared_from_this<Engine> {
     if (connector_) connector_->invalidateCredentials();
   }
 
-  void onLine(const std::string& text) {
+  void onLine(const Json& line) {
     if (!status_.connected) {
       update([](SyncStatus& status) {
         status.connected = true;
@@ -296,7 +303,6 @@ class SyncStreamClient::Engine : public std::enable_shared_from_this<Engine> {
       triggerUpload();
     }
     try {
-      const Json line = Json::parse(text);
       if (!line.is_object() || line.size() != 1) throw ProtocolError("a line is not an object with one key");
       // The line's one member, read through an iterator that outlives the reads.
       const auto member = line.begin();
@@ -315,7 +321,7 @@ class SyncStreamClient::Engine : public std::enable_shared_from_this<Engine> {
       }
       // Other lines (newer message types) are not for this client.
     } catch (const Json::exception& error) {
-      failStream(std::string("a line is not valid JSON: ") + error.what());
+      failStream(std::string("a line does not hold what its kind needs: ") + error.what());
     } catch (const ProtocolError& error) {
       failStream(error.what());
     } catch (const DatabaseError& error) {

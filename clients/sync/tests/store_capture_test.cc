@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 
+#include "sync/database_error.h"
 #include "temp_store.h"
 
 namespace melliwax::sync::testing {
@@ -60,6 +61,26 @@ TEST_F(StoreTest, LocalWritesAreQueuedAgainAfterAnApplyEndedEitherWay) {
       queued.push_back(std::string(updateTypeName(entry.op)) + " " + entry.id);
   }
   EXPECT_THAT(queued, ElementsAre("PATCH g1", "PUT g3"));
+}
+
+TEST_F(StoreTest, ALocalWriteCannotChangeARowsIdAndLeavesTheRowAndQueueAsTheyWere) {
+  insertGarden(database(), "g1");
+  drainQueue(database());
+
+  for (const char* assignments : {"id = 'g2'", "id = 'g2', name = 'Study'"}) {
+    SCOPED_TRACE(assignments);
+    try {
+      database().execute(std::string("UPDATE gardens SET ") + assignments + " WHERE id = 'g1'");
+      ADD_FAILURE() << "the id changed";
+    } catch (const DatabaseError& error) {
+      EXPECT_THAT(error.what(), HasSubstr("the id of a row cannot change"));
+    }
+    EXPECT_EQ(scalar(database(), "SELECT name FROM gardens WHERE id = 'g1'"), SqlValue(std::string("Work")));
+    EXPECT_THAT(drainQueue(database()), IsEmpty());
+  }
+  // Setting the id it has is no change.
+  database().execute("UPDATE gardens SET id = 'g1', name = 'Study' WHERE id = 'g1'");
+  EXPECT_EQ(drainQueue(database()).size(), 1u);
 }
 
 struct UpdateCase {

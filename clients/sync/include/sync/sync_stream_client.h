@@ -30,9 +30,9 @@ struct SyncStreamOptions {
 // in one transaction once its checksums match and no local change is waiting for upload) and
 // hands queued local writes to the connector.
 //
-// HTTP runs on worker threads; everything else, every database call included, runs on the
-// main thread, to which `postToMain` must hand the functions it is given. Construct, call and
-// destroy on the main thread; the database must outlive the client.
+// HTTP, and the parsing of what the stream brings, run on worker threads; everything else,
+// every database call included, runs on the main thread, to which `postToMain` must hand the functions it is
+// given. Construct, call and destroy on the main thread; the database must outlive the client.
 class SyncStreamClient {
  public:
   using PostToMain = std::function<void(std::function<void()>)>;
