@@ -1,6 +1,7 @@
 #include "widgets/app_navigation_shell.h"
 
 #include <atkmm/object.h>
+#include <glibmm/main.h>
 
 #include "l10n/app_localizations.h"
 #include "widgets/widget_tree.h"
@@ -45,6 +46,20 @@ AppNavigationShell::AppNavigationShell() : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL,
   pageArea_.set_hexpand(true);
   pageArea_.set_vexpand(true);
   pageArea_.set_transition_type(Gtk::STACK_TRANSITION_TYPE_NONE);
+  // Until the first frame is drawn only the shown page is measured: the others' styles and sizes
+  // are worked out right after it, when the area takes the room the largest page needs.
+  pageArea_.set_homogeneous(false);
+  firstFrame_ = signal_draw().connect(
+      [this](const Cairo::RefPtr<Cairo::Context>&) {
+        firstFrame_.disconnect();
+        connections_ += Glib::signal_idle().connect([this] {
+          pageArea_.set_homogeneous(true);
+          return false;
+        });
+        return false;
+      },
+      false);
+  connections_ += firstFrame_;
 
   pack_start(sidebar_, Gtk::PACK_SHRINK);
   pack_start(pageArea_, Gtk::PACK_EXPAND_WIDGET);

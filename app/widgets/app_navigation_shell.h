@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "utils/observable.h"
 #include "widgets/app_icons.h"
 #include "widgets/svg_picture.h"
 
@@ -28,8 +29,8 @@ const std::array<ShellDestination, 4>& shellDestinations();
 
 // The shell's layout: the 240-wide sidebar (logo, divider, the four destinations, space, the
 // version footer's place) and the page area, which keeps all four pages alive and shows the
-// selected one. It holds no state of its own: the shell gives it the pages, the selected index
-// and what a tap does.
+// selected one, as large as the largest page needs once the first frame is drawn. It holds no
+// state of its own: the shell gives it the pages, the selected index and what a tap does.
 class AppNavigationShell : public Gtk::Box {
  public:
   static constexpr int kSidebarWidth = 240;
@@ -63,6 +64,8 @@ class AppNavigationShell : public Gtk::Box {
   std::array<Item, 4> items_;
   Gtk::Box footer_{Gtk::ORIENTATION_VERTICAL, 0};
   Gtk::Stack pageArea_;
+  sigc::connection firstFrame_;
+  ConnectionSet connections_;
   std::array<std::unique_ptr<Gtk::Widget>, 4> pages_;
   int selected_ = 0;
   sigc::signal<void(int)> itemTapped_;

@@ -87,6 +87,33 @@ TEST_F(AppShellTest, SidebarSelectsAmongFourLivePagesKeyedByTheUser) {
   EXPECT_EQ(pagesBuilt_, 4);
 }
 
+TEST_F(AppShellTest, TheShownPageAloneIsMeasuredUntilTheFirstFrameThenTheLargestPageSetsTheMinimum) {
+  AppShell::Services sized = services();
+  // Page 2 needs the most room, as the storage page does.
+  sized.buildPage = [](int index) -> std::unique_ptr<Gtk::Widget> {
+    auto page = std::make_unique<Gtk::Box>();
+    page->set_size_request(index == 2 ? 700 : 300, index == 2 ? 500 : 200);
+    return page;
+  };
+  AppShell shell(std::nullopt, std::move(sized));
+  const auto minimum = [&shell] {
+    int width = 0, natural = 0, height = 0;
+    shell.layout().get_preferred_width(width, natural);
+    shell.layout().get_preferred_height(height, natural);
+    return std::pair{width, height};
+  };
+  EXPECT_EQ(minimum().first, AppNavigationShell::kSidebarWidth + 300);
+
+  Gtk::Window window;
+  testing::showInWindow(window, shell, 1000, 700);
+  EXPECT_TRUE(testing::runUntil([&] { return minimum().first == AppNavigationShell::kSidebarWidth + 700; }));
+  EXPECT_GE(minimum().second, 500);
+  // Showing a smaller page keeps the room of the largest, so the window does not change size.
+  shell.layout().item(0).clicked();
+  testing::pump();
+  EXPECT_EQ(minimum().first, AppNavigationShell::kSidebarWidth + 700);
+}
+
 TEST_F(AppShellTest, TabReachesEveryDestination) {
   AppShell shell(std::nullopt, services());
   Gtk::Window window;
