@@ -20,10 +20,10 @@ namespace melliwax::clients {
 
 struct TransferRequest {
   std::string method = "GET";
-  std::string url;
-  std::vector<std::string> headers;  // "Name: value"
+  std::string url{};
+  std::vector<std::string> headers{};  // "Name: value"
   // Labelled application/json unless `headers` name a Content-Type of their own.
-  std::optional<std::string> body;
+  std::optional<std::string> body{};
   std::chrono::milliseconds connectTimeout{0};  // libcurl's own limit when 0
   std::chrono::milliseconds totalTimeout{0};    // none when 0
   // A transfer that brings no byte for this long fails (none when 0).
