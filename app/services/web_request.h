@@ -45,7 +45,8 @@ class WebAddressError : public std::runtime_error {
 bool isWebAddress(const std::string& url);
 
 // Whether `url` may be requested: https to any host, http only to 127.0.0.0/8, ::1 or localhost,
-// so nothing leaves the machine unencrypted.
+// so nothing leaves the machine unencrypted; never with a user name or password. The clients'
+// own address rule.
 bool isAllowedWebAddress(const std::string& url);
 
 // Sends the request on a thread of its own (certificates verified, redirects not followed) and

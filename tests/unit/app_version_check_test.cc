@@ -219,11 +219,13 @@ TEST_F(VersionCheckTest, UnreachableHostIsLoggedWithoutAnUpdate) {
 }
 
 TEST(WebAddressTest, PlainHttpOnlyToThisMachine) {
-  for (const char* allowed :
-       {"https://example.org/a", "http://127.0.0.1:80/x", "http://localhost/x", "http://[::1]/"})
+  for (const char* allowed : {"https://example.org/a", "http://127.0.0.1:80/x", "http://127.8.9.10/x",
+                              "http://localhost/x", "http://[::1]/", "http://[0:0:0:0:0:0:0:1]/"})
     EXPECT_TRUE(isAllowedWebAddress(allowed)) << allowed;
   for (const char* refused :
-       {"http://example.org/a", "ftp://127.0.0.1/x", "file:///etc/passwd", "/apps/x", ""})
+       {"http://example.org/a", "ftp://127.0.0.1/x", "file:///etc/passwd", "/apps/x", "",
+        "http://127.0.0.1.example.org/", "http://127.0.0.1@example.org/", "http://example.org\\@127.0.0.1/",
+        "https://user:secret@example.org/a", "http://[::2]/"})
     EXPECT_FALSE(isAllowedWebAddress(refused)) << refused;
 }
 

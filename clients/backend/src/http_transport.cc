@@ -1,42 +1,11 @@
 #include "http_transport.h"
 
-#include <algorithm>
-#include <cctype>
-#include <memory>
-#include <stdexcept>
-
 #include "backend/backend_error.h"
 #include "url_policy.h"
 
 namespace melliwax::backend {
 
 namespace {
-
-size_t collectBody(char* data, size_t size, size_t count, void* target) {
-  static_cast<std::string*>(target)->append(data, size * count);
-  return size * count;
-}
-
-size_t collectHeader(char* data, size_t size, size_t count, void* target) {
-  auto& headers = *static_cast<std::map<std::string, std::string>*>(target);
-  std::string line(data, size * count);
-  // A new status line starts the headers of another response (after a 100 Continue).
-  if (line.rfind("HTTP/", 0) == 0) headers.clear();
-  auto colon = line.find(':');
-  if (colon != std::string::npos) {
-    std::string name = line.substr(0, colon);
-    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
-    std::string value = line.substr(colon + 1);
-    auto first = value.find_first_not_of(" \t");
-    auto last = value.find_last_not_of(" \t\r\n");
-    headers[name] = first == std::string::npos ? "" : value.substr(first, last - first + 1);
-  }
-  return size * count;
-}
-
-int stopWhenCancelled(void* cancelled, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return static_cast<const std::atomic<bool>*>(cancelled)->load() ? 1 : 0;
-}
 
 std::string describe(CURLcode code) {
   switch (code) {
@@ -67,58 +36,23 @@ std::string HttpResponse::header(const std::string& lowerCaseName) const {
 
 HttpTransport::HttpTransport(std::chrono::milliseconds connectTimeout,
                              std::chrono::milliseconds requestTimeout, const std::atomic<bool>& cancelled)
-    : curl_(curl_easy_init()),
-      connectTimeout_(connectTimeout),
-      requestTimeout_(requestTimeout),
-      cancelled_(cancelled) {
-  if (!curl_) throw std::runtime_error("libcurl could not be initialised");
-}
-
-HttpTransport::~HttpTransport() { curl_easy_cleanup(curl_); }
+    : connectTimeout_(connectTimeout), requestTimeout_(requestTimeout), cancelled_(cancelled) {}
 
 HttpResponse HttpTransport::perform(const HttpRequest& request) {
   checkBackendUrl(request.url);
-  // Reset keeps the connection cache, so consecutive requests reuse one connection.
-  curl_easy_reset(curl_);
-  HttpResponse response;
-  curl_easy_setopt(curl_, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(curl_, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl_, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(curl_, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(curl_, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectTimeout_.count()));
-  curl_easy_setopt(curl_, CURLOPT_TIMEOUT_MS, static_cast<long>(requestTimeout_.count()));
-  curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, collectBody);
-  curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &response.body);
-  curl_easy_setopt(curl_, CURLOPT_HEADERFUNCTION, collectHeader);
-  curl_easy_setopt(curl_, CURLOPT_HEADERDATA, &response.headers);
-  curl_easy_setopt(curl_, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(curl_, CURLOPT_XFERINFOFUNCTION, stopWhenCancelled);
-  curl_easy_setopt(curl_, CURLOPT_XFERINFODATA, &cancelled_);
-
-  curl_slist* rawHeaders = nullptr;
-  for (const auto& header : request.headers) rawHeaders = curl_slist_append(rawHeaders, header.c_str());
-  if (request.body) {
-    // Without an explicit type libcurl would label the body as a form, and the REST layer
-    // would read it as one.
-    rawHeaders = curl_slist_append(rawHeaders, "Content-Type: application/json");
-    rawHeaders = curl_slist_append(rawHeaders, "Expect:");
-    curl_easy_setopt(curl_, CURLOPT_POSTFIELDS, request.body->data());
-    curl_easy_setopt(curl_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
+  try {
+    auto answer = curl_.perform({.method = request.method,
+                                 .url = request.url,
+                                 .headers = request.headers,
+                                 .body = request.body,
+                                 .connectTimeout = connectTimeout_,
+                                 .totalTimeout = requestTimeout_,
+                                 .cancelled = &cancelled_,
+                                 .collectHeaders = true});
+    return HttpResponse{answer.status, std::move(answer.headers), std::move(answer.body)};
+  } catch (const clients::TransferError& error) {
+    throw NetworkError(describe(error.code()), error.code() == CURLE_OPERATION_TIMEDOUT);
   }
-  std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headerList(rawHeaders, curl_slist_free_all);
-  curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, headerList.get());
-  if (!request.body) curl_easy_setopt(curl_, CURLOPT_HTTPGET, 1L);
-  if (request.method != (request.body ? "POST" : "GET"))
-    curl_easy_setopt(curl_, CURLOPT_CUSTOMREQUEST, request.method.c_str());
-
-  CURLcode code = curl_easy_perform(curl_);
-  if (code != CURLE_OK) throw NetworkError(describe(code), code == CURLE_OPERATION_TIMEDOUT);
-  long status = 0;
-  curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status);
-  response.status = static_cast<int>(status);
-  return response;
 }
 
 }  // namespace melliwax::backend

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <curl/curl.h>
+#include <melliwax/http_transfer.h>
 
 #include <atomic>
 #include <chrono>
@@ -25,22 +25,18 @@ struct HttpResponse {
   std::string header(const std::string& lowerCaseName) const;
 };
 
-// One libcurl handle, used by one thread at a time. Certificates are always verified, redirects
-// are never followed, only http and https are spoken, and every address goes through the
-// loopback rule of url_policy before a byte is sent.
+// One libcurl handle, used by one thread at a time, so consecutive requests share a connection.
+// Every address goes through the loopback rule of url_policy before a byte is sent.
 class HttpTransport {
  public:
   HttpTransport(std::chrono::milliseconds connectTimeout, std::chrono::milliseconds requestTimeout,
                 const std::atomic<bool>& cancelled);
-  ~HttpTransport();
-  HttpTransport(const HttpTransport&) = delete;
-  HttpTransport& operator=(const HttpTransport&) = delete;
 
   // Throws NetworkError when no complete answer came, ConfigurationError for a refused address.
   HttpResponse perform(const HttpRequest& request);
 
  private:
-  CURL* curl_;
+  clients::CurlHandle curl_;
   std::chrono::milliseconds connectTimeout_;
   std::chrono::milliseconds requestTimeout_;
   const std::atomic<bool>& cancelled_;
