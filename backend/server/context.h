@@ -84,10 +84,11 @@ class FaultQueue {
 struct SyncFaults {
   std::atomic<bool> wrongChecksum{false};
   std::atomic<bool> holdWriteCheckpoints{false};
-  std::atomic<bool> splitLines{false};   // every line in two chunks, cut in its middle byte
-  std::atomic<bool> unknownLine{false};  // a line of an unknown type before the first checkpoint
-  std::atomic<bool> diffFirst{false};    // a checkpoint_diff as the first line, then the end
-  std::atomic<bool> dropMidData{false};  // the end after the first data line, before completion
+  std::atomic<bool> splitLines{false};     // every line in two chunks, cut in its middle byte
+  std::atomic<bool> unknownLine{false};    // a line of an unknown type before the first checkpoint
+  std::atomic<bool> malformedLine{false};  // a line that is not JSON before the first checkpoint
+  std::atomic<bool> diffFirst{false};      // a checkpoint_diff as the first line, then the end
+  std::atomic<bool> dropMidData{false};    // the end after the first data line, before completion
   // The first checkpoint gets part of its data, then a new full checkpoint replaces it.
   std::atomic<bool> interruptCheckpoint{false};
   // The next refuseCount stream requests are answered with this status (429, 500 or 503).

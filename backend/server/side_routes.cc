@@ -76,9 +76,9 @@ void registerTestRoutes(httplib::Server& server, Context& context) {
     sendJson(res, 200, json::object());
   });
 
-  // {"wrong_checksum", "hold_write_checkpoints", "split_lines", "unknown_line", "diff_first",
-  //  "drop_mid_data", "interrupt_checkpoint"}: booleans; "refuse_status": 429, 500 or 503 for the
-  //  next "refuse_count" (default 1) stream requests
+  // {"wrong_checksum", "hold_write_checkpoints", "split_lines", "unknown_line", "malformed_line",
+  //  "diff_first", "drop_mid_data", "interrupt_checkpoint"}: booleans; "refuse_status": 429, 500 or 503 for
+  //  the next "refuse_count" (default 1) stream requests
   server.Post("/__test/sync-faults", [&context](const httplib::Request& req, httplib::Response& res) {
     auto body = parseJson(req.body);
     if (!body || !body->is_object()) {
@@ -94,6 +94,7 @@ void registerTestRoutes(httplib::Server& server, Context& context) {
     context.syncFaults.holdWriteCheckpoints = body->value("hold_write_checkpoints", false);
     context.syncFaults.splitLines = body->value("split_lines", false);
     context.syncFaults.unknownLine = body->value("unknown_line", false);
+    context.syncFaults.malformedLine = body->value("malformed_line", false);
     context.syncFaults.diffFirst = body->value("diff_first", false);
     context.syncFaults.dropMidData = body->value("drop_mid_data", false);
     context.syncFaults.interruptCheckpoint = body->value("interrupt_checkpoint", false);

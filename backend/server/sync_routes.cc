@@ -92,6 +92,7 @@ class Stream {
         dropMidData_(context.syncFaults.dropMidData),
         diffFirst_(context.syncFaults.diffFirst),
         unknownLine_(context.syncFaults.unknownLine),
+        malformedLine_(context.syncFaults.malformedLine),
         interruptCheckpoint_(context.syncFaults.interruptCheckpoint) {}
 
   void run(httplib::DataSink& sink) {
@@ -100,6 +101,10 @@ class Stream {
     bool warned = false;
     double nextKeepalive = context_.clock.now() + kKeepaliveSeconds;
     if (unknownLine_ && !write({{"melliwax_unknown_line", {{"note", "clients ignore this"}}}})) return;
+    if (malformedLine_) {
+      static constexpr char kNotJson[] = "{\"checkpoint\": {\"last_op_id\": \n";
+      if (!sink.write(kNotJson, sizeof kNotJson - 1)) return;
+    }
     if (diffFirst_) {
       write(
           {{"checkpoint_diff",
@@ -249,6 +254,7 @@ class Stream {
   bool dropMidData_;
   bool diffFirst_;
   bool unknownLine_;
+  bool malformedLine_;
   bool interruptCheckpoint_;
   bool interrupted_ = false;
   httplib::DataSink* sink_ = nullptr;

@@ -167,13 +167,16 @@ TEST_P(StreamFaultTest, RowsArriveOnceWhateverTheStreamDid) {
   // Every op stored once: a resumed download does not repeat what it already had.
   EXPECT_EQ(countRows(db(), "sync_oplog"), 5);
   EXPECT_EQ(countRows(db(), "sync_bucket"), 1);
-  if (!fault.breaksStream) EXPECT_FALSE(sawDownloadError(""));
+  if (!fault.breaksStream) {
+    EXPECT_FALSE(sawDownloadError(""));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, StreamFaultTest,
     ::testing::Values(FaultCase{"LinesSplitAcrossChunks", {{"split_lines", true}}, false, ""},
                       FaultCase{"UnknownLine", {{"unknown_line", true}}, false, ""},
+                      FaultCase{"MalformedLine", {{"malformed_line", true}}, true, "not valid JSON"},
                       FaultCase{"CutMidData", {{"drop_mid_data", true}}, true, "transfer"},
                       FaultCase{
                           "DiffBeforeCheckpoint", {{"diff_first", true}}, true, "before any checkpoint"},
