@@ -31,8 +31,12 @@ const std::vector<Glow>& focusGlows() {
 
 // A label given a new text lays the whole window out again, which repaints everything the
 // view's overlays hold: every second would cost a full frame.
-void setTextIfChanged(Gtk::Label& label, const Glib::ustring& text) {
-  if (label.get_text() != text) label.set_text(text);
+// True when the text changed. The view is updated every second, and reading or setting an
+// accessible name costs more than the rest of such an update: names follow their texts.
+bool setTextIfChanged(Gtk::Label& label, const Glib::ustring& text) {
+  if (label.get_text() == text) return false;
+  label.set_text(text);
+  return true;
 }
 
 }  // namespace
@@ -83,8 +87,7 @@ GlassBarButton::GlassBarButton() {
 
 void GlassBarButton::setContent(char32_t icon, const std::string& label) {
   icon_.setIcon(icon);
-  setTextIfChanged(label_, label);
-  setAccessibleName(*this, label);
+  if (setTextIfChanged(label_, label)) setAccessibleName(*this, label);
 }
 
 bool GlassBarButton::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
@@ -184,7 +187,10 @@ void FocusSessionView::update(const FocusViewState& state) {
   state_ = state;
 
   soundButton_.setIcon(state.soundOff ? AppIcons::volumeOff : AppIcons::volumeUp);
-  setAccessibleName(soundButton_, tr("Sound", "声音"));
+  if (const std::string name = tr("Sound", "声音"); name != soundName_) {
+    soundName_ = name;
+    setAccessibleName(soundButton_, name);
+  }
 
   // The wings keep time with the countdown, from the second after they started.
   const bool wasFlapping = bee_.flapping();
@@ -219,8 +225,9 @@ void FocusSessionView::update(const FocusViewState& state) {
     breakTakesKeyboard_ = false;
     startBreak_.grab_focus();
   }
-  setTextIfChanged(startBreakLabel_, tr("Start Break", "开始休息"));
-  setAccessibleName(startBreak_, startBreakLabel_.get_text());
+  if (setTextIfChanged(startBreakLabel_, tr("Start Break", "开始休息"))) {
+    setAccessibleName(startBreak_, startBreakLabel_.get_text());
+  }
 
   exitSlider_.setLabel(tr("Slide to Exit", "滑动退出"));
 }

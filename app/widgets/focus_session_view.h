@@ -118,6 +118,7 @@ class FocusSessionView : public Gtk::Overlay {
   Gtk::Box page_{Gtk::ORIENTATION_VERTICAL};
   Gtk::Box column_{Gtk::ORIENTATION_VERTICAL};
   GlassIconButton soundButton_;
+  std::string soundName_;
   WorkingBee bee_;
   CountdownLabel time_;
   GlassBarButton pauseButton_;

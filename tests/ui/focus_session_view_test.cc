@@ -126,6 +126,31 @@ TEST_F(FocusSessionViewTest, WingsAlternateWithEverySecondWhileRunningAndRestWhe
   EXPECT_EQ(view.bee().asset(), "icons/working.svg") << "resumed: wings up again first";
 }
 
+TEST_F(FocusSessionViewTest, AccessibleNamesFollowEveryChangeOfStateAndLanguage) {
+  const auto names = [this] {
+    return std::vector<std::string>{
+        view.soundButton().get_accessible()->get_name(), view.pauseButton().get_accessible()->get_name(),
+        view.startBreakButton().get_accessible()->get_name(), view.timeLabel().get_accessible()->get_name()};
+  };
+  FocusViewState state = running();
+  view.update(state);
+  EXPECT_EQ(names(), (std::vector<std::string>{"Sound", "Pause", "Start Break", "24:59"}));
+  state.timeText = "24:58";
+  view.update(state);
+  EXPECT_EQ(names(), (std::vector<std::string>{"Sound", "Pause", "Start Break", "24:58"}));
+  view.update(paused());
+  EXPECT_EQ(names(), (std::vector<std::string>{"Sound", "Resume", "Start Break", "24:30"}));
+  {
+    testing::ScopedLanguage chinese(AppLanguage::chinese);
+    view.update(paused());
+    EXPECT_EQ(names(), (std::vector<std::string>{"声音", "继续", "开始休息", "24:30"}));
+    view.update(running());
+    EXPECT_EQ(names(), (std::vector<std::string>{"声音", "暂停", "开始休息", "24:59"}));
+  }
+  view.update(running());
+  EXPECT_EQ(names(), (std::vector<std::string>{"Sound", "Pause", "Start Break", "24:59"}));
+}
+
 TEST_F(FocusSessionViewTest, ControlsRunTheirActions) {
   view.update(running());
   pump();
