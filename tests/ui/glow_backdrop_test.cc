@@ -5,14 +5,15 @@
 #include <gtest/gtest.h>
 #include <gtkmm/window.h>
 
-#include <algorithm>
-#include <cstdlib>
 #include <string>
 
+#include "image_compare.h"
 #include "main_loop_wait.h"
 
 namespace melliwax {
 namespace {
+
+using testing::largestDifference;
 
 const std::vector<Glow> kGlows{{0.5, 0.36, 0.48, 0xFFF5B841, 0.30}, {0.08, 0.92, 0.55, 0xFFFF8A00, 0.22}};
 constexpr std::uint32_t kBase = 0xFF2B1D14;
@@ -26,17 +27,6 @@ Cairo::RefPtr<Cairo::ImageSurface> readBack(const Cairo::RefPtr<Cairo::Surface>&
   cr->paint();
   image->flush();
   return image;
-}
-
-int largestDifference(const Cairo::RefPtr<Cairo::ImageSurface>& a,
-                      const Cairo::RefPtr<Cairo::ImageSurface>& b) {
-  int largest = 0;
-  for (int row = 0; row < a->get_height(); ++row) {
-    const unsigned char* pa = a->get_data() + row * a->get_stride();
-    const unsigned char* pb = b->get_data() + row * b->get_stride();
-    for (int i = 0; i < a->get_width() * 4; ++i) largest = std::max(largest, std::abs(pa[i] - pb[i]));
-  }
-  return largest;
 }
 
 TEST(GlowBackdropTest, AWindowShowsTheGlowsAsPaintedInPlaceAtEverySize) {

@@ -6,15 +6,16 @@
 #include <gtkmm/window.h>
 #include <librsvg/rsvg.h>
 
-#include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "image_compare.h"
 #include "utils/app_paths.h"
 
 namespace melliwax {
 namespace {
+
+using testing::largestDifference;
 
 struct Case {
   const char* name;
@@ -23,20 +24,6 @@ struct Case {
   double x;
   double y;
 };
-
-// The largest difference of any channel of any pixel.
-int largestDifference(const Cairo::RefPtr<Cairo::ImageSurface>& a,
-                      const Cairo::RefPtr<Cairo::ImageSurface>& b) {
-  a->flush();
-  b->flush();
-  int largest = 0;
-  for (int row = 0; row < a->get_height(); ++row) {
-    const unsigned char* pa = a->get_data() + row * a->get_stride();
-    const unsigned char* pb = b->get_data() + row * b->get_stride();
-    for (int i = 0; i < a->get_width() * 4; ++i) largest = std::max(largest, std::abs(pa[i] - pb[i]));
-  }
-  return largest;
-}
 
 Cairo::RefPtr<Cairo::ImageSurface> canvas(const Case& c) {
   const int side = static_cast<int>(200 * c.deviceScale * c.contextScale);
