@@ -16,9 +16,12 @@ targets=()
 for source in "$ROOT_DIR"/tests/unit/*_test.cc; do
   targets+=("unit_$(basename "$source" .cc)")
 done
-# The sync client's store tests carry the unit label too.
+# The sync client's store tests and the tests of what the clients share carry the unit label too.
 for source in "$ROOT_DIR"/clients/sync/tests/store_*_test.cc; do
   targets+=("sync_client_$(basename "$source" .cc)")
+done
+for source in "$ROOT_DIR"/clients/shared/tests/*_test.cc; do
+  targets+=("clients_$(basename "$source" .cc)")
 done
 cmake --build "$SANITIZE_DIR" --parallel "$(nproc)" --target "${targets[@]}"
 
