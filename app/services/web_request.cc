@@ -4,7 +4,6 @@
 #include <melliwax/http_transfer.h>
 #include <melliwax/url_check.h>
 
-#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -13,16 +12,6 @@
 namespace melliwax {
 
 namespace {
-
-using CurlUrl = std::unique_ptr<CURLU, decltype(&curl_url_cleanup)>;
-
-std::string urlPart(CURLU* url, CURLUPart part) {
-  char* text = nullptr;
-  if (curl_url_get(url, part, &text, 0) != CURLUE_OK || text == nullptr) return "";
-  std::string value(text);
-  curl_free(text);
-  return value;
-}
 
 WebResponse perform(const WebRequest& request) {
   if (!isAllowedWebAddress(request.url)) throw WebAddressError("address not allowed: " + request.url);
@@ -38,25 +27,11 @@ WebResponse perform(const WebRequest& request) {
   }
 }
 
-struct WebAddress {
-  std::string scheme;
-  std::string host;
-};
-
-// The scheme and host of an absolute address; none when it does not parse.
-std::optional<WebAddress> parseWebAddress(const std::string& url) {
-  CurlUrl parsed(curl_url(), &curl_url_cleanup);
-  if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return std::nullopt;
-  WebAddress address{urlPart(parsed.get(), CURLUPART_SCHEME), urlPart(parsed.get(), CURLUPART_HOST)};
-  if (address.host.empty()) return std::nullopt;
-  return address;
-}
-
 }  // namespace
 
 bool isWebAddress(const std::string& url) {
-  const auto address = parseWebAddress(url);
-  return address && (address->scheme == "https" || address->scheme == "http");
+  const auto address = clients::parseUrl(url);
+  return address && !address->host.empty() && (address->scheme == "https" || address->scheme == "http");
 }
 
 bool isAllowedWebAddress(const std::string& url) { return clients::refusalOf(url, "web").empty(); }

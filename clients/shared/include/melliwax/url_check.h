@@ -7,6 +7,7 @@
 #include <curl/curl.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace melliwax::clients {
@@ -32,21 +33,34 @@ inline bool isLoopback(std::string host) {
 
 }  // namespace url_check_detail
 
+// The parts of an absolute address the rule looks at.
+struct UrlParts {
+  std::string scheme;
+  std::string host;
+  bool hasUser = false;  // a user name or a password
+};
+
+// None when `url` is not an absolute address that libcurl can parse.
+inline std::optional<UrlParts> parseUrl(const std::string& url) {
+  using url_check_detail::part;
+  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), curl_url_cleanup);
+  if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return std::nullopt;
+  return UrlParts{
+      part(parsed.get(), CURLUPART_SCHEME), part(parsed.get(), CURLUPART_HOST),
+      !part(parsed.get(), CURLUPART_USER).empty() || !part(parsed.get(), CURLUPART_PASSWORD).empty()};
+}
+
 // Why `url` may not be used, or an empty text when it may.
 inline std::string refusalOf(const std::string& url, const std::string& what) {
-  using namespace url_check_detail;
-  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), curl_url_cleanup);
-  if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
-    return "the " + what + " address is not a valid URL";
-  const std::string scheme = part(parsed.get(), CURLUPART_SCHEME);
-  const std::string host = part(parsed.get(), CURLUPART_HOST);
-  if (host.empty()) return "the " + what + " address names no host";
+  const auto parsed = parseUrl(url);
+  if (!parsed) return "the " + what + " address is not a valid URL";
+  if (parsed->host.empty()) return "the " + what + " address names no host";
   // Parsers disagree on where the host of http://a\@b is; a service address has no user part.
-  if (!part(parsed.get(), CURLUPART_USER).empty() || !part(parsed.get(), CURLUPART_PASSWORD).empty())
-    return "the " + what + " address must not hold a user name or password";
-  if (scheme == "https") return {};
-  if (scheme == "http" && isLoopback(host)) return {};
-  if (scheme == "http") return "plain http is allowed only to this machine; use https for " + host;
+  if (parsed->hasUser) return "the " + what + " address must not hold a user name or password";
+  if (parsed->scheme == "https") return {};
+  if (parsed->scheme == "http" && url_check_detail::isLoopback(parsed->host)) return {};
+  if (parsed->scheme == "http")
+    return "plain http is allowed only to this machine; use https for " + parsed->host;
   return "the " + what + " address must use https";
 }
 
