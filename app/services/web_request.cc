@@ -4,7 +4,6 @@
 #include <melliwax/http_transfer.h>
 #include <melliwax/url_check.h>
 
-#include <mutex>
 #include <thread>
 
 #include "utils/main_loop_post.h"
@@ -37,8 +36,6 @@ bool isWebAddress(const std::string& url) {
 bool isAllowedWebAddress(const std::string& url) { return clients::refusalOf(url, "web").empty(); }
 
 void sendWebRequest(WebRequest request, backend::Callback<WebResponse> done) {
-  static std::once_flag curlReady;
-  std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
   std::thread([request = std::move(request), done = std::move(done)]() mutable {
     auto outcome = [&request] {
       try {

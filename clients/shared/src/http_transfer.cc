@@ -4,6 +4,7 @@
 #include <cctype>
 #include <exception>
 #include <memory>
+#include <mutex>
 
 namespace melliwax::clients {
 
@@ -68,9 +69,17 @@ bool namesContentType(const std::vector<std::string>& headers) {
   });
 }
 
+// libcurl's global set-up, done once before the first handle whichever thread makes it: every
+// part of the program that speaks HTTP comes through here.
+CURL* newHandle() {
+  static std::once_flag ready;
+  std::call_once(ready, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  return curl_easy_init();
+}
+
 }  // namespace
 
-CurlHandle::CurlHandle() : curl_(curl_easy_init()) {
+CurlHandle::CurlHandle() : curl_(newHandle()) {
   if (!curl_) throw TransferError(CURLE_FAILED_INIT);
 }
 
