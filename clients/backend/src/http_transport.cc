@@ -23,7 +23,8 @@ std::string describe(CURLcode code) {
     case CURLE_ABORTED_BY_CALLBACK:
       return "the request was cancelled";
     default:
-      return std::string("the connection to the backend failed: ") + curl_easy_strerror(code);
+      return std::string("the connection to the backend failed: ") +
+             clients::curlLibrary().easy_strerror(code);
   }
 }
 

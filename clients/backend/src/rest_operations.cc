@@ -1,5 +1,5 @@
 // The table and procedure operations of BackendClient, under /rest/v1.
-#include <curl/curl.h>
+#include <melliwax/curl_library.h>
 
 #include <algorithm>
 #include <set>
@@ -28,10 +28,11 @@ const std::string& checkedName(const std::string& name) {
 }
 
 std::string encoded(const std::string& value) {
-  char* escaped = curl_easy_escape(nullptr, value.data(), static_cast<int>(value.size()));
+  const auto& curl = clients::curlLibrary();
+  char* escaped = curl.easy_escape(nullptr, value.data(), static_cast<int>(value.size()));
   if (!escaped) throw std::bad_alloc();
   std::string text = escaped;
-  curl_free(escaped);
+  curl.free(escaped);
   return text;
 }
 

@@ -4,7 +4,6 @@
 #include <cctype>
 #include <exception>
 #include <memory>
-#include <mutex>
 
 namespace melliwax::clients {
 
@@ -28,7 +27,7 @@ size_t receiveBody(char* data, size_t size, size_t count, void* target) {
   const size_t length = size * count;
   if (transfer.request.onOkBody) {
     long status = 0;
-    curl_easy_getinfo(transfer.curl, CURLINFO_RESPONSE_CODE, &status);
+    curlLibrary().easy_getinfo(transfer.curl, CURLINFO_RESPONSE_CODE, &status);
     if (status == 200) {
       try {
         transfer.request.onOkBody(std::string_view(data, length));
@@ -69,76 +68,69 @@ bool namesContentType(const std::vector<std::string>& headers) {
   });
 }
 
-// libcurl's global set-up, done once before the first handle whichever thread makes it: every
-// part of the program that speaks HTTP comes through here.
-CURL* newHandle() {
-  static std::once_flag ready;
-  std::call_once(ready, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-  return curl_easy_init();
-}
-
 }  // namespace
 
-CurlHandle::CurlHandle() : curl_(newHandle()) {
+CurlHandle::CurlHandle() : curl_(curlLibrary().easy_init()) {
   if (!curl_) throw TransferError(CURLE_FAILED_INIT);
 }
 
-CurlHandle::~CurlHandle() { curl_easy_cleanup(curl_); }
+CurlHandle::~CurlHandle() { curlLibrary().easy_cleanup(curl_); }
 
 TransferResponse CurlHandle::perform(const TransferRequest& request) {
+  const CurlLibrary& curl = curlLibrary();
   // Reset keeps the connection cache, so consecutive requests reuse one connection.
-  curl_easy_reset(curl_);
+  curl.easy_reset(curl_);
   Transfer transfer{curl_, request, {}, nullptr};
-  curl_easy_setopt(curl_, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(curl_, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl_, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(curl_, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(curl_, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
+  curl.easy_setopt(curl_, CURLOPT_URL, request.url.c_str());
+  curl.easy_setopt(curl_, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl.easy_setopt(curl_, CURLOPT_FOLLOWLOCATION, 0L);
+  curl.easy_setopt(curl_, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl.easy_setopt(curl_, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl.easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
   if (request.connectTimeout.count() > 0)
-    curl_easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connectTimeout.count()));
+    curl.easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connectTimeout.count()));
   if (request.totalTimeout.count() > 0)
-    curl_easy_setopt(curl_, CURLOPT_TIMEOUT_MS, static_cast<long>(request.totalTimeout.count()));
+    curl.easy_setopt(curl_, CURLOPT_TIMEOUT_MS, static_cast<long>(request.totalTimeout.count()));
   if (request.stallTimeout.count() > 0) {
-    curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_TIME, static_cast<long>(request.stallTimeout.count()));
+    curl.easy_setopt(curl_, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl.easy_setopt(curl_, CURLOPT_LOW_SPEED_TIME, static_cast<long>(request.stallTimeout.count()));
   }
-  curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, receiveBody);
-  curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &transfer);
+  curl.easy_setopt(curl_, CURLOPT_WRITEFUNCTION, receiveBody);
+  curl.easy_setopt(curl_, CURLOPT_WRITEDATA, &transfer);
   if (request.collectHeaders) {
-    curl_easy_setopt(curl_, CURLOPT_HEADERFUNCTION, receiveHeader);
-    curl_easy_setopt(curl_, CURLOPT_HEADERDATA, &transfer.response.headers);
+    curl.easy_setopt(curl_, CURLOPT_HEADERFUNCTION, receiveHeader);
+    curl.easy_setopt(curl_, CURLOPT_HEADERDATA, &transfer.response.headers);
   }
   if (request.cancelled != nullptr) {
-    curl_easy_setopt(curl_, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl_, CURLOPT_XFERINFOFUNCTION, stopWhenCancelled);
-    curl_easy_setopt(curl_, CURLOPT_XFERINFODATA, request.cancelled);
+    curl.easy_setopt(curl_, CURLOPT_NOPROGRESS, 0L);
+    curl.easy_setopt(curl_, CURLOPT_XFERINFOFUNCTION, stopWhenCancelled);
+    curl.easy_setopt(curl_, CURLOPT_XFERINFODATA, request.cancelled);
   }
 
   curl_slist* rawHeaders = nullptr;
-  for (const auto& header : request.headers) rawHeaders = curl_slist_append(rawHeaders, header.c_str());
+  for (const auto& header : request.headers) rawHeaders = curl.slist_append(rawHeaders, header.c_str());
   if (request.body) {
     // Without an explicit type libcurl would label the body as a form, and a REST layer would
     // read it as one.
     if (!namesContentType(request.headers))
-      rawHeaders = curl_slist_append(rawHeaders, "Content-Type: application/json");
-    rawHeaders = curl_slist_append(rawHeaders, "Expect:");
-    curl_easy_setopt(curl_, CURLOPT_POSTFIELDS, request.body->data());
-    curl_easy_setopt(curl_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
+      rawHeaders = curl.slist_append(rawHeaders, "Content-Type: application/json");
+    rawHeaders = curl.slist_append(rawHeaders, "Expect:");
+    curl.easy_setopt(curl_, CURLOPT_POSTFIELDS, request.body->data());
+    curl.easy_setopt(curl_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
   } else {
-    curl_easy_setopt(curl_, CURLOPT_HTTPGET, 1L);
+    curl.easy_setopt(curl_, CURLOPT_HTTPGET, 1L);
   }
-  const std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headerList(rawHeaders,
-                                                                               curl_slist_free_all);
-  curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, headerList.get());
+  const std::unique_ptr<curl_slist, decltype(curl.slist_free_all)> headerList(rawHeaders,
+                                                                              curl.slist_free_all);
+  curl.easy_setopt(curl_, CURLOPT_HTTPHEADER, headerList.get());
   if (request.method != (request.body ? "POST" : "GET"))
-    curl_easy_setopt(curl_, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    curl.easy_setopt(curl_, CURLOPT_CUSTOMREQUEST, request.method.c_str());
 
-  const CURLcode code = curl_easy_perform(curl_);
+  const CURLcode code = curl.easy_perform(curl_);
   if (transfer.sinkFailure) std::rethrow_exception(transfer.sinkFailure);
   if (code != CURLE_OK) throw TransferError(code);
   long status = 0;
-  curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status);
+  curl.easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status);
   transfer.response.status = static_cast<int>(status);
   return std::move(transfer.response);
 }

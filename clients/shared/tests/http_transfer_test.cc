@@ -92,7 +92,7 @@ TEST_P(StoppedTransfer, SilentServerEndsInOneErrorWithItsCode) {
     FAIL() << "a silent server gave an answer";
   } catch (const TransferError& error) {
     EXPECT_EQ(error.code(), c.expected) << error.what();
-    EXPECT_STREQ(error.what(), curl_easy_strerror(c.expected));
+    EXPECT_STREQ(error.what(), curlLibrary().easy_strerror(c.expected));
   }
 }
 

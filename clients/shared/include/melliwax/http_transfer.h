@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "melliwax/curl_library.h"
+
 namespace melliwax::clients {
 
 struct TransferRequest {
@@ -46,7 +48,8 @@ struct TransferResponse {
 // CURLE_OPERATION_TIMEDOUT for a time limit or a stall, ...).
 class TransferError : public std::runtime_error {
  public:
-  explicit TransferError(CURLcode code) : std::runtime_error(curl_easy_strerror(code)), code_(code) {}
+  explicit TransferError(CURLcode code)
+      : std::runtime_error(curlLibrary().easy_strerror(code)), code_(code) {}
   CURLcode code() const { return code_; }
 
  private:
@@ -57,7 +60,8 @@ class TransferError : public std::runtime_error {
 // connections, so consecutive requests to one host share one connection.
 class CurlHandle {
  public:
-  CurlHandle();  // throws TransferError(CURLE_FAILED_INIT)
+  // Throws TransferError(CURLE_FAILED_INIT), or std::runtime_error when libcurl cannot be loaded.
+  CurlHandle();
   ~CurlHandle();
   CurlHandle(const CurlHandle&) = delete;
   CurlHandle& operator=(const CurlHandle&) = delete;

@@ -4,21 +4,23 @@
 #pragma once
 
 #include <arpa/inet.h>
-#include <curl/curl.h>
 
 #include <memory>
 #include <optional>
 #include <string>
+
+#include "melliwax/curl_library.h"
 
 namespace melliwax::clients {
 
 namespace url_check_detail {
 
 inline std::string part(CURLU* url, CURLUPart which) {
+  const CurlLibrary& curl = curlLibrary();
   char* value = nullptr;
-  if (curl_url_get(url, which, &value, 0) != CURLUE_OK || !value) return {};
+  if (curl.url_get(url, which, &value, 0) != CURLUE_OK || !value) return {};
   std::string text = value;
-  curl_free(value);
+  curl.free(value);
   return text;
 }
 
@@ -43,8 +45,9 @@ struct UrlParts {
 // None when `url` is not an absolute address that libcurl can parse.
 inline std::optional<UrlParts> parseUrl(const std::string& url) {
   using url_check_detail::part;
-  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), curl_url_cleanup);
-  if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return std::nullopt;
+  const CurlLibrary& curl = curlLibrary();
+  std::unique_ptr<CURLU, decltype(curl.url_cleanup)> parsed(curl.url(), curl.url_cleanup);
+  if (!parsed || curl.url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return std::nullopt;
   return UrlParts{
       part(parsed.get(), CURLUPART_SCHEME), part(parsed.get(), CURLUPART_HOST),
       !part(parsed.get(), CURLUPART_USER).empty() || !part(parsed.get(), CURLUPART_PASSWORD).empty()};
