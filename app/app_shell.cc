@@ -61,7 +61,7 @@ AppShell::AppShell(std::optional<ActiveFocusSession> resumable, Services service
       [this](const std::string&) { later([this] { onUserChanged(); }); });
   connections_ += AppLocalizations::signalChanged().connect([this] { onLanguageContextChanged(); });
   onLanguageContextChanged();
-  maybeResumeFocus();
+  afterFirstFrame();
   show_all_children();
 }
 
@@ -75,18 +75,29 @@ void AppShell::later(std::function<void()> action) {
 }
 
 void AppShell::buildPages() {
-  const std::string userId = services_.users.userId();
   std::array<std::unique_ptr<Gtk::Widget>, 4> pages;
   for (int index = 0; index < 4; ++index) {
-    pages[index] = services_.buildPage(index);
-    pages[index]->set_name(shellDestinations()[index].keyPrefix + userId);
+    if (drawn_ || index == selectedIndex_) pages[index] = buildPage(index);
   }
   layout_.setPages(std::move(pages));
   layout_.setSelectedIndex(selectedIndex_);
 }
 
+std::unique_ptr<Gtk::Widget> AppShell::buildPage(int index) {
+  auto page = services_.buildPage(index);
+  page->set_name(shellDestinations()[index].keyPrefix + services_.users.userId());
+  return page;
+}
+
+void AppShell::buildMissingPages() {
+  for (int index = 0; index < 4; ++index) {
+    if (!layout_.page(index)) layout_.setPage(index, buildPage(index));
+  }
+}
+
 void AppShell::onItemTapped(int index) {
   selectedIndex_ = index;
+  if (!layout_.page(index)) layout_.setPage(index, buildPage(index));
   layout_.setSelectedIndex(index);
 }
 
@@ -102,18 +113,21 @@ void AppShell::onLanguageContextChanged() {
   if (!first) layout_.relabel();
 }
 
-void AppShell::maybeResumeFocus() {
-  if (!resumable_) return;
-  // After the shell's first frame has been drawn.
+void AppShell::afterFirstFrame() {
   auto firstFrame = std::make_shared<sigc::connection>();
   *firstFrame = signal_draw().connect(
       [this, firstFrame](const Cairo::RefPtr<Cairo::Context>&) {
         firstFrame->disconnect();
-        later([this] {
-          if (get_toplevel() != nullptr && get_toplevel()->get_is_toplevel()) {
-            services_.resumeFocus(*this, *resumable_);
-          }
-        });
+        drawn_ = true;
+        // The interrupted interval first: its page is drawn before the other pages are built.
+        if (resumable_) {
+          later([this] {
+            if (get_toplevel() != nullptr && get_toplevel()->get_is_toplevel()) {
+              services_.resumeFocus(*this, *resumable_);
+            }
+          });
+        }
+        later([this] { buildMissingPages(); });
         return false;
       },
       true);

@@ -19,7 +19,9 @@ namespace melliwax {
 
 // The screen the user lives in after onboarding: the sidebar with the four pages and the
 // selected page. It listens for language, user and lifecycle events, and it resumes an
-// interrupted focus interval once, after its first frame.
+// interrupted focus interval once, after its first frame. Until that frame only the selected
+// page is built, so the window appears without waiting for the other three; they are built right
+// after it, or at once when chosen before.
 class AppShell : public Gtk::Box {
  public:
   struct Services {
@@ -44,16 +46,19 @@ class AppShell : public Gtk::Box {
 
  private:
   void buildPages();
+  std::unique_ptr<Gtk::Widget> buildPage(int index);
+  void buildMissingPages();
   void onItemTapped(int index);
   void onUserChanged();
   void onLanguageContextChanged();
-  void maybeResumeFocus();
+  void afterFirstFrame();
   // Runs `action` from the main loop, unless the shell is gone by then.
   void later(std::function<void()> action);
 
   std::optional<ActiveFocusSession> resumable_;
   Services services_;
   int selectedIndex_ = 0;
+  bool drawn_ = false;
   std::optional<AppLanguage> lastLanguage_;
 
   AppNavigationShell layout_;

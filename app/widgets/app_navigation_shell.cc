@@ -1,7 +1,6 @@
 #include "widgets/app_navigation_shell.h"
 
 #include <atkmm/object.h>
-#include <glibmm/main.h>
 
 #include "l10n/app_localizations.h"
 #include "widgets/widget_tree.h"
@@ -46,20 +45,6 @@ AppNavigationShell::AppNavigationShell() : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL,
   pageArea_.set_hexpand(true);
   pageArea_.set_vexpand(true);
   pageArea_.set_transition_type(Gtk::STACK_TRANSITION_TYPE_NONE);
-  // Until the first frame is drawn only the shown page is measured: the others' styles and sizes
-  // are worked out right after it, when the area takes the room the largest page needs.
-  pageArea_.set_homogeneous(false);
-  firstFrame_ = signal_draw().connect(
-      [this](const Cairo::RefPtr<Cairo::Context>&) {
-        firstFrame_.disconnect();
-        connections_ += Glib::signal_idle().connect([this] {
-          pageArea_.set_homogeneous(true);
-          return false;
-        });
-        return false;
-      },
-      false);
-  connections_ += firstFrame_;
 
   pack_start(sidebar_, Gtk::PACK_SHRINK);
   pack_start(pageArea_, Gtk::PACK_EXPAND_WIDGET);
@@ -78,16 +63,18 @@ void AppNavigationShell::relabel() {
 }
 
 void AppNavigationShell::setPages(std::array<std::unique_ptr<Gtk::Widget>, 4> pages) {
-  for (auto& page : pages_) {
-    if (page) pageArea_.remove(*page);
-  }
-  pages_ = std::move(pages);
-  // A page built for a new user after the window was shown needs its contents shown too.
-  for (auto& page : pages_) {
-    page->show_all();
-    pageArea_.add(*page);
-  }
-  setSelectedIndex(selected_);
+  for (std::size_t index = 0; index < pages.size(); ++index)
+    setPage(static_cast<int>(index), std::move(pages[index]));
+}
+
+void AppNavigationShell::setPage(int index, std::unique_ptr<Gtk::Widget> page) {
+  if (pages_[index]) pageArea_.remove(*pages_[index]);
+  pages_[index] = std::move(page);
+  if (!pages_[index]) return;
+  // A page built after the window was shown needs its contents shown too.
+  pages_[index]->show_all();
+  pageArea_.add(*pages_[index]);
+  if (index == selected_) pageArea_.set_visible_child(*pages_[index]);
 }
 
 void AppNavigationShell::setSelectedIndex(int index) {

@@ -67,6 +67,21 @@ TEST_F(AppShellTest, SidebarSelectsAmongFourLivePagesKeyedByTheUser) {
   AppShell shell(std::nullopt, services());
   const std::string user = UserStore::instance().userId();
   ASSERT_FALSE(user.empty());
+  // Until the first frame only the shown page is built; one chosen before it is built at once.
+  EXPECT_EQ(pagesBuilt_, 1);
+  EXPECT_EQ(shell.layout().visiblePage(), shell.layout().page(0));
+  EXPECT_EQ(shell.layout().page(1), nullptr);
+  shell.layout().item(2).clicked();
+  ASSERT_NE(shell.layout().page(2), nullptr);
+  EXPECT_EQ(shell.layout().visiblePage(), shell.layout().page(2));
+  EXPECT_EQ(pagesBuilt_, 2);
+  shell.layout().item(0).clicked();
+  EXPECT_EQ(pagesBuilt_, 2) << "a page is built once";
+
+  // The others right after the first frame.
+  Gtk::Window window;
+  testing::showInWindow(window, shell, 1000, 700);
+  EXPECT_TRUE(testing::runUntil([&] { return pagesBuilt_ == 4; }));
   const std::vector<std::string> labels = {"Timer", "Garden", "Storage", "Profile"};
   const std::vector<std::string> keys = {"timer-", "garden-", "storage-", "profile-"};
   for (int index = 0; index < 4; ++index) {
@@ -152,7 +167,7 @@ TEST_F(AppShellTest, LanguageChangesRelabelTheSidebarAndTheReminder) {
   EXPECT_EQ(shell.layout().item(0).get_accessible()->get_name(), "计时");
   EXPECT_EQ(shell.layout().item(3).get_accessible()->get_name(), "我的");
   testing::pump();
-  EXPECT_EQ(pagesBuilt_, 4) << "the pages keep their state and relabel themselves";
+  EXPECT_EQ(pagesBuilt_, 1) << "the pages keep their state and relabel themselves";
 
   // An unchanged language schedules nothing new.
   AppLocalizations::setActive(AppLanguage::chinese);
