@@ -38,6 +38,20 @@ void fl_register_plugins(melliwax::plugins::PluginRegistry& registry) {
   }
 }
 
+static gboolean set_window_icon(gpointer window) {
+  // The installed icon carries the application id's name, like the desktop entry.
+  gtk_window_set_icon_name(GTK_WINDOW(window), melliwax::build::kApplicationId);
+  return G_SOURCE_REMOVE;
+}
+
+// Looking the icon up loads the icon theme, which nothing else in the first frame needs: that
+// takes milliseconds the window need not wait for, so the icon is set once the frame is drawn.
+static gboolean window_drawn_cb(GtkWidget* window, cairo_t*, gpointer) {
+  g_signal_handlers_disconnect_by_func(window, reinterpret_cast<gpointer>(window_drawn_cb), nullptr);
+  g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, set_window_icon, g_object_ref(window), g_object_unref);
+  return FALSE;
+}
+
 static void first_frame_cb(MyApplication*, MwAppView* view) {
   gtk_widget_show(gtk_widget_get_toplevel(GTK_WIDGET(view)));
 }
@@ -69,8 +83,7 @@ static void my_application_activate(GApplication* application) {
   }
 
   gtk_window_set_default_size(window, 800, 600);
-  // The installed icon carries the application id's name, like the desktop entry.
-  gtk_window_set_icon_name(window, melliwax::build::kApplicationId);
+  g_signal_connect_after(window, "draw", G_CALLBACK(window_drawn_cb), nullptr);
 
   MwAppProject* project = mw_app_project_new();
   mw_app_project_set_entrypoint_arguments(project, self->entry_arguments);

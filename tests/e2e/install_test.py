@@ -24,6 +24,12 @@ def cache_value(build_dir, name):
     return match.group(1) if match else ""
 
 
+def window_icon_sizes(window_id):
+    """The sizes of the icons the window carries (_NET_WM_ICON), e.g. ["48 x 48"]."""
+    reply = subprocess.run(["xprop", "-id", window_id, "_NET_WM_ICON"], capture_output=True, text=True).stdout
+    return re.findall(r"Icon \((\d+ x \d+)\)", reply)
+
+
 class InstallTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -90,9 +96,13 @@ class InstallTest(unittest.TestCase):
                                                    APPLICATION_ID + ".svg")))
 
     def test_the_installed_program_starts_with_its_installed_assets(self):
-        program = Program(self.staged("bin", "melliwax"))
+        # Where a desktop would look for the installed icon.
+        data_dirs = self.staged("share") + ":" + os.environ.get("XDG_DATA_DIRS", "/usr/local/share:/usr/share")
+        program = Program(self.staged("bin", "melliwax"), env={"XDG_DATA_DIRS": data_dirs})
         try:
-            self.assertTrue(wait_until(program.windows), "the installed program shows its window")
+            windows = wait_until(program.windows)
+            self.assertTrue(windows, "the installed program shows its window")
+            self.assertTrue(wait_until(lambda: window_icon_sizes(windows[0][0])), "the window carries the icon")
             self.assertTrue(program.alive())
         finally:
             output = program.stop()
