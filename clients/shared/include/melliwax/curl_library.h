@@ -1,6 +1,6 @@
 // libcurl, loaded when it is first needed rather than with the program. It brings two dozen
 // libraries of its own (TLS, LDAP, Kerberos, SSH, RTMP): loaded with the program they made a
-// fifth of the dynamic loader's work before main() and 2.5 MiB resident, and a session that
+// quarter of the dynamic loader's work before main() and 2.5 MiB resident, and a session that
 // never goes online never needs them.
 #pragma once
 
