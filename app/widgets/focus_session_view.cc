@@ -30,9 +30,8 @@ const std::vector<Glow>& focusGlows() {
 }
 
 // A label given a new text lays the whole window out again, which repaints everything the
-// view's overlays hold: every second would cost a full frame.
-// True when the text changed. The view is updated every second, and reading or setting an
-// accessible name costs more than the rest of such an update: names follow their texts.
+// view's overlays hold: every second would cost a full frame. True when the text changed, so
+// that accessible names, dear to read or set, are set only then.
 bool setTextIfChanged(Gtk::Label& label, const Glib::ustring& text) {
   if (label.get_text() == text) return false;
   label.set_text(text);

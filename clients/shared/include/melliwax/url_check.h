@@ -15,8 +15,7 @@ namespace melliwax::clients {
 
 namespace url_check_detail {
 
-inline std::string part(CURLU* url, CURLUPart which) {
-  const CurlLibrary& curl = curlLibrary();
+inline std::string part(const CurlLibrary& curl, CURLU* url, CURLUPart which) {
   char* value = nullptr;
   if (curl.url_get(url, which, &value, 0) != CURLUE_OK || !value) return {};
   std::string text = value;
@@ -48,9 +47,9 @@ inline std::optional<UrlParts> parseUrl(const std::string& url) {
   const CurlLibrary& curl = curlLibrary();
   std::unique_ptr<CURLU, decltype(curl.url_cleanup)> parsed(curl.url(), curl.url_cleanup);
   if (!parsed || curl.url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return std::nullopt;
-  return UrlParts{
-      part(parsed.get(), CURLUPART_SCHEME), part(parsed.get(), CURLUPART_HOST),
-      !part(parsed.get(), CURLUPART_USER).empty() || !part(parsed.get(), CURLUPART_PASSWORD).empty()};
+  return UrlParts{part(curl, parsed.get(), CURLUPART_SCHEME), part(curl, parsed.get(), CURLUPART_HOST),
+                  !part(curl, parsed.get(), CURLUPART_USER).empty() ||
+                      !part(curl, parsed.get(), CURLUPART_PASSWORD).empty()};
 }
 
 // Why `url` may not be used, or an empty text when it may.
